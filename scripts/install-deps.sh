@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs, only when missing, what building, testing and running Pendrel need.
+# Debian/Ubuntu only (apt-get); uses sudo when not root.
+set -euo pipefail
+
+# command-to-check:package pairs; a package is installed only when its command is missing.
+need=(
+  "cmake:cmake"
+  "g++:g++"
+  "make:make"
+  "x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix"
+  "i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix"
+  "x86_64-w64-mingw32-objdump:binutils-mingw-w64-x86-64"
+  "wine:wine"
+  "wine64:wine64"
+  "Xvfb:xvfb"
+  "xdotool:xdotool"
+  "openbox:openbox"
+  "xwd:x11-apps"
+  "python3:python3"
+)
+# Package-only checks: no command to look for.
+need_pkgs=(googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic)
+
+missing=()
+for pair in "${need[@]}"; do
+  cmd=${pair%%:*} pkg=${pair#*:}
+  command -v "$cmd" >/dev/null 2>&1 || missing+=("$pkg")
+done
+for pkg in "${need_pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+# A stand-in `convert` may exist; the real ImageMagick is what draws the plots.
+if ! convert -version 2>/dev/null | grep -q ImageMagick; then missing+=(imagemagick); fi
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Makes the project's private Wine prefix once: a 64-bit prefix with the Japanese font
+# standing in for the Windows UI fonts, so that captions are legible. Safe to call from
+# several processes at once; the first one builds it, the others wait.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+prefix=${WINEPREFIX:-$here/../build/wineprefix}
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock 9
+[ -f "$prefix/.pendrel-ready" ] && exit 0
+
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko prompts: the program needs neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb-run -a wineboot --init >/dev/null 2>&1
+font=IPAPGothic
+for face in "MS Shell Dlg" "MS Shell Dlg 2" "MS UI Gothic" "MS PGothic" "MS Gothic" \
+            "Meiryo" "Meiryo UI" "Yu Gothic UI" "Segoe UI" "Tahoma" "MS Sans Serif"; do
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "$font" /f \
+    >/dev/null 2>&1
+done
+# Glyphs missing from a face come from the Japanese one, as on a Japanese Windows.
+for face in "Tahoma" "Segoe UI" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+    /v "$face" /t REG_MULTI_SZ /d "ipagp.ttf,$font" /f >/dev/null 2>&1
+done
+wineserver -w
+touch "$prefix/.pendrel-ready"

@@ -1,0 +1,91 @@
+#include "app/option_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main_layout.h"
+
+namespace pendrel {
+namespace {
+
+TEST(SpeedStep, EachSpeedItemHasItsStepAndNothingElseDoes) {
+    const struct {
+        int16_t index;
+        std::optional<int16_t> step;
+    } cases[] = {
+        {0, 10}, {1, 30}, {2, 50}, {3, 70}, {4, 90},
+        {-1, std::nullopt}, {5, std::nullopt}, {-32768, std::nullopt}, {32767, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(SpeedStep(c.index), c.step);
+    }
+    EXPECT_EQ(ListItems(ListId::kSpeed).size(), 5u);
+}
+
+// The Settings menu mirrors the four lists item by item, one group per list, the groups
+// apart by separators, with consecutive command numbers from each group's base.
+TEST(MainMenus, SettingsMenuMirrorsTheListsInOrder) {
+    const std::vector<MenuSpec> menus = MainMenus();
+    ASSERT_GE(menus.size(), 2u);
+    const MenuSpec& settings = menus[1];
+    EXPECT_EQ(settings.caption, "設定(&S)");
+
+    const struct {
+        ListId list;
+        MenuCommand base;
+    } groups[] = {{ListId::kDirection, MenuCommand::kSetA},
+                  {ListId::kSpeed, MenuCommand::kSetB},
+                  {ListId::kStartKey, MenuCommand::kSetC},
+                  {ListId::kStopKey, MenuCommand::kSetD}};
+    std::vector<std::pair<std::string, uint16_t>> expected;
+    for (const auto& group : groups) {
+        if (!expected.empty()) {
+            expected.emplace_back("-", 0);
+        }
+        const auto items = ListItems(group.list);
+        for (size_t i = 0; i < items.size(); ++i) {
+            expected.emplace_back(std::string(items[i]),
+                                  CommandNumber(group.base, static_cast<int>(i)));
+        }
+    }
+    std::vector<std::pair<std::string, uint16_t>> actual;
+    for (const MenuItemSpec& item : settings.items) {
+        actual.emplace_back(std::string(item.caption), item.command);
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+// Every command number names one item: a clash would run the wrong handler.
+TEST(MainMenus, CommandNumbersAreUnique) {
+    std::vector<uint16_t> seen;
+    for (const MenuSpec& menu : MainMenus()) {
+        for (const MenuItemSpec& item : menu.items) {
+            if (item.caption == "-") {
+                continue;
+            }
+            SCOPED_TRACE(std::string(item.caption));
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), item.command), 0);
+            seen.push_back(item.command);
+        }
+    }
+}
+
+// A button's tooltip names the access key its caption marks with "&".
+TEST(MainControls, ButtonTooltipsPromiseTheirAccessKeys) {
+    for (const ControlSpec& control : MainControls()) {
+        if (control.kind != ControlKind::kButton) {
+            continue;
+        }
+        SCOPED_TRACE(std::string(control.caption));
+        const size_t amp = control.caption.find('&');
+        ASSERT_NE(amp, std::string_view::npos);
+        const std::string promise = "(Alt+" + std::string(1, control.caption[amp + 1]) + ")";
+        EXPECT_NE(control.tooltip.find(promise), std::string_view::npos) << control.tooltip;
+    }
+}
+
+}  // namespace
+}  // namespace pendrel

@@ -1,0 +1,217 @@
+"""Runs pendrel.exe under Wine on a private X display and drives it from outside.
+
+Shared by the end-to-end test and the demo. Whatever a WineHost starts it also ends, each
+step under a time limit, so that a failed run leaves no Xvfb, Wine program or wineserver
+behind and never hangs.
+"""
+import fcntl
+import os
+import select
+import signal
+import subprocess
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+TITLE = "ペンドレル"
+# Its own prefix: `wineserver -k` at the end must not kill Win32 tests that ctest runs in
+# the build's main prefix at the same time.
+DEFAULT_PREFIX = REPO / "build" / "wineprefix-e2e"
+
+
+class HostError(RuntimeError):
+    pass
+
+
+class WineHost:
+    """A private Xvfb (optionally with openbox) and one pendrel.exe in it.
+
+    Use as a context manager: `with WineHost(exe) as host: host.start_program() ...`.
+    """
+
+    def __init__(self, exe, *, size=(1024, 768), window_manager=False, prefix=None):
+        self.exe = Path(exe).resolve()
+        self.size = size
+        self.window_manager = window_manager
+        self.prefix = Path(prefix or DEFAULT_PREFIX).resolve()
+        self.display = None
+        self.window = None
+        self._xvfb = self._wm = self._wine = None
+        self._session_lock = None
+
+    def __enter__(self):
+        try:
+            self._lock_prefix()
+            self._start_display()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    @property
+    def env(self):
+        return dict(os.environ, DISPLAY=self.display, WINEPREFIX=str(self.prefix),
+                    WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+
+    # -- display ---------------------------------------------------------------------------
+
+    def _lock_prefix(self):
+        # One wineserver per prefix: two sessions sharing it would see each other's desktop
+        # and kill each other's programs, so sessions on one prefix take turns.
+        self.prefix.parent.mkdir(parents=True, exist_ok=True)
+        self._session_lock = open(f"{self.prefix}.session.lock", "w")
+        deadline = time.monotonic() + 120
+        while True:
+            try:
+                fcntl.flock(self._session_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    raise HostError(f"another session holds {self.prefix} for too long")
+                time.sleep(0.2)
+
+    def _start_display(self):
+        # -displayfd lets the server pick a free display number itself: no race with others.
+        # -noreset: a server resets when its last client leaves, which would put a pointer
+        # placed before the program starts back in the middle of the screen.
+        read_end, write_end = os.pipe()
+        width, height = self.size
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 15
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                raise HostError("Xvfb did not report a display number")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        if self.window_manager:
+            self._wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+            # openbox announces itself on the root window once it manages windows.
+            self._wait(lambda: "window id" in self._run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
+                15, "openbox did not start")
+
+    # -- the program -----------------------------------------------------------------------
+
+    def start_program(self, timeout=60):
+        """Starts pendrel.exe and waits until its main window is on the screen."""
+        subprocess.run([str(REPO / "scripts" / "wine-prefix.sh")], env=self.env, check=True,
+                       timeout=300, stdout=subprocess.DEVNULL)
+        self._wine = subprocess.Popen(["wine", str(self.exe)], cwd=self.exe.parent, env=self.env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      start_new_session=True)
+
+        def found():
+            if self._wine.poll() is not None:
+                raise HostError(f"pendrel.exe exited early with code {self._wine.returncode}")
+            ids = self._run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
+                            check=False).split()
+            self.window = ids[0] if ids else None
+            return self.window
+
+        self._wait(found, timeout, "the main window did not appear")
+        self.focus()
+
+    def focus(self):
+        if self.window_manager:
+            self._run(["xdotool", "windowactivate", "--sync", self.window])
+        else:
+            self._run(["xdotool", "windowfocus", "--sync", self.window])
+
+    def key(self, *keys):
+        """Types keys into the program's window (Wine sees only keys its window has focus for)."""
+        self.focus()
+        self._run(["xdotool", "key", "--delay", "40", *keys])
+
+    def running(self):
+        return self._wine is not None and self._wine.poll() is None
+
+    def quit(self, timeout=10):
+        """Ends the program with its own Alt+X; returns its exit code."""
+        self.key("alt+x")
+        try:
+            return self._wine.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise HostError(f"pendrel.exe still runs {timeout} s after Alt+X") from None
+
+    # -- pointer and screen ----------------------------------------------------------------
+
+    def pointer(self):
+        out = self._run(["xdotool", "getmouselocation", "--shell"])
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
+    def move_pointer(self, x, y):
+        self._run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+
+    def window_rect(self):
+        """The main window's client area on the screen: (left, top, width, height)."""
+        out = self._run(["xdotool", "getwindowgeometry", "--shell", self.window])
+        values = dict(line.split("=", 1) for line in out.split())
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def screenshot(self, path, crop=None):
+        """Saves the screen as a PNG, optionally cropped to (left, top, width, height)."""
+        args = ["import", "-window", "root"]
+        if crop:
+            left, top, width, height = crop
+            args += ["-crop", f"{width}x{height}+{left}+{top}", "+repage"]
+        self._run(args + [str(path)])
+
+    # -- teardown --------------------------------------------------------------------------
+
+    def close(self):
+        if self.running():
+            os.killpg(self._wine.pid, signal.SIGKILL)
+            self._wine.wait(10)
+        if self.display:
+            # Wine's helpers (explorer, services) outlive the program; they belong to our
+            # display, which is about to go.
+            for flag in ("-k", "-w"):
+                try:
+                    subprocess.run(["wineserver", flag], env=self.env, timeout=15,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                except subprocess.TimeoutExpired:
+                    pass
+        for proc in (self._wm, self._xvfb):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait(5)
+        self._wine = self._wm = self._xvfb = None
+        self.display = None
+        if self._session_lock:
+            self._session_lock.close()
+            self._session_lock = None
+
+    # -- helpers ---------------------------------------------------------------------------
+
+    def _run(self, args, check=True, timeout=10):
+        done = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=timeout)
+        if check and done.returncode != 0:
+            raise HostError(f"{' '.join(args)} failed ({done.returncode}): {done.stderr.strip()}")
+        return done.stdout
+
+    @staticmethod
+    def _wait(condition, timeout, message):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise HostError(message)
+            time.sleep(0.1)

@@ -1,0 +1,349 @@
+// The real main window under the real Win32 calls: what only a window can show.
+#include "app/main_window_win.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hotkeys/desktop_win.h"
+#include "platform/dpi_win.h"
+
+namespace pendrel {
+namespace {
+
+std::wstring Text(HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64]{};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::wstring MenuText(HMENU menu, UINT position) {
+    wchar_t text[128]{};
+    GetMenuStringW(menu, position, text, 128, MF_BYPOSITION);
+    return text;
+}
+
+std::vector<std::wstring> MenuTexts(HMENU menu) {
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        texts.push_back(MenuText(menu, static_cast<UINT>(i)));
+    }
+    return texts;
+}
+
+std::vector<std::wstring> ListTexts(HWND list) {
+    std::vector<std::wstring> texts;
+    const auto count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::wstring text(static_cast<size_t>(SendMessageW(list, CB_GETLBTEXTLEN, i, 0)), L'\0');
+        SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    Win32Desktop desktop;
+    MainWindow window{GetModuleHandleW(nullptr), desktop, R"(C:\Tools\pendrel.exe)"};
+
+    void SetUp() override {
+        ASSERT_TRUE(window.Create(SW_SHOWNORMAL));
+        SetForegroundWindow(window.Handle());
+        Pump(100);
+    }
+
+    void TearDown() override {
+        if (window.Handle()) {
+            DestroyWindow(window.Handle());
+        }
+        // Leave nothing, the quit message included, for the next test.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    // Runs the program's own message loop for a while.
+    void Pump(DWORD milliseconds) {
+        const ULONGLONG end = GetTickCount64() + milliseconds;
+        do {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.message == WM_QUIT) {
+                    continue;
+                }
+                if (!window.PreTranslateMessage(message)) {
+                    TranslateMessage(&message);
+                    DispatchMessageW(&message);
+                }
+            }
+            Sleep(5);
+        } while (GetTickCount64() < end);
+    }
+
+    HWND Control(ControlId id) const { return window.Control(id); }
+    UINT Dpi() const { return GetDpiForWindow(window.Handle()); }
+    int Px(int twips) const { return TwipsToPixels(twips, Dpi()); }
+
+    void Click(ControlId id) {
+        SendMessageW(Control(id), BM_CLICK, 0, 0);
+        Pump(20);
+    }
+
+    UINT MenuBarState(int position) const {
+        return GetMenuState(GetMenu(window.Handle()), static_cast<UINT>(position), MF_BYPOSITION);
+    }
+    UINT CommandState(MenuCommand base, int index) const {
+        return GetMenuState(GetMenu(window.Handle()), CommandNumber(base, index), MF_BYCOMMAND);
+    }
+};
+
+TEST_F(MainWindowTest, WindowIsAFixedDialogSizedInTwipsAndCentred) {
+    HWND hwnd = window.Handle();
+    EXPECT_EQ(Text(hwnd), L"ペンドレル");
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME) << "the border is fixed";
+
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, Px(5670));
+    EXPECT_EQ(client.bottom, Px(1515));
+
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    RECT frame{};
+    GetWindowRect(hwnd, &frame);
+    EXPECT_NEAR(frame.left - monitor.rcMonitor.left, monitor.rcMonitor.right - frame.right, 1);
+    EXPECT_NEAR(frame.top - monitor.rcMonitor.top, monitor.rcMonitor.bottom - frame.bottom, 1);
+
+    // Both sizes of the program's own icon.
+    EXPECT_NE(GetClassLongPtrW(hwnd, GCLP_HICON), 0u);
+    EXPECT_NE(GetClassLongPtrW(hwnd, GCLP_HICONSM), 0u);
+}
+
+TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirTexts) {
+    const struct {
+        ControlId id;
+        const wchar_t* windowClass;
+        const wchar_t* caption;
+        const wchar_t* tooltip;
+    } expected[] = {
+        {ControlId::kCboMove0, L"ComboBox", L"", L"マウスの移動方向を選択して下さい"},
+        {ControlId::kCboMove1, L"ComboBox", L"", L"マウスの移動速度を選択して下さい"},
+        {ControlId::kCboButton0, L"ComboBox", L"", L"移動開始を実行するボタンを選択して下さい"},
+        {ControlId::kCboButton1, L"ComboBox", L"", L"移動終了を実行するボタンを選択して下さい"},
+        {ControlId::kCmdExeMous0, L"Button", L"マウス移動開始(&S)", L"マウス移動を開始します。(Alt+S)"},
+        {ControlId::kCmdExeMous1, L"Button", L"マウス移動終了(&E)", L"マウス移動を終了します。(Alt+E)"},
+        {ControlId::kLblText0, L"Static", L"移動方向", nullptr},
+        {ControlId::kLblText1, L"Static", L"移動速度", nullptr},
+        {ControlId::kLblText2, L"Static", L"移動開始ボタン", nullptr},
+        {ControlId::kLblText3, L"Static", L"移動終了ボタン", nullptr},
+        {ControlId::kCmdExit, L"Button", L"終了(&X)", L"プログラムを終了します。(Alt+X)"},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(testing::Message() << "control " << static_cast<int>(e.id));
+        HWND control = Control(e.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(ClassOf(control), e.windowClass);
+        if (std::wstring(e.windowClass) != L"ComboBox") {
+            EXPECT_EQ(Text(control), e.caption);
+        }
+
+        const ControlSpec& spec = MainControls()[static_cast<size_t>(e.id)];
+        RECT rect{};
+        GetWindowRect(control, &rect);
+        MapWindowPoints(nullptr, window.Handle(), reinterpret_cast<POINT*>(&rect), 2);
+        EXPECT_EQ(rect.left, Px(spec.rect.left));
+        EXPECT_EQ(rect.top, Px(spec.rect.top));
+        EXPECT_EQ(rect.right - rect.left, Px(spec.rect.width));
+        EXPECT_EQ(rect.bottom - rect.top, Px(spec.rect.height));
+
+        // Every control draws with the system's message font, never the bare system font.
+        EXPECT_NE(SendMessageW(control, WM_GETFONT, 0, 0), 0);
+
+        wchar_t tip[256]{};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = window.Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = tip;
+        SendMessageW(window.Tooltip(), TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+        EXPECT_EQ(std::wstring(tip), e.tooltip ? e.tooltip : L"");
+    }
+}
+
+TEST_F(MainWindowTest, ListsOfferOnlyTheirItemsWithNothingSelectedAfterStartUp) {
+    const struct {
+        ControlId id;
+        std::vector<std::wstring> items;
+    } expected[] = {
+        {ControlId::kCboMove0, {L"上下左右に移動", L"上下にのみ移動", L"左右にのみ移動"}},
+        {ControlId::kCboMove1, {L"すごく遅い", L"遅い", L"普通", L"速い", L"すごく速い"}},
+        {ControlId::kCboButton0,
+         {L"Shift+Ctrl+F1", L"Shift+Ctrl+F2", L"Shift+Ctrl+F3", L"Shift+Ctrl+F4"}},
+        {ControlId::kCboButton1,
+         {L"ESC キー", L"Shift+Ctrl+F5", L"Shift+Ctrl+F6", L"Shift+Ctrl+F7", L"Shift+Ctrl+F8"}},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(testing::Message() << "list " << static_cast<int>(e.id));
+        HWND list = Control(e.id);
+        EXPECT_EQ(ListTexts(list), e.items);
+        EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), CB_ERR);
+        // A drop-down list takes no typed text.
+        EXPECT_EQ(GetWindowLongPtrW(list, GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+    }
+}
+
+TEST_F(MainWindowTest, MenuBarShowsFourMenusAndHidesThePopup) {
+    HMENU bar = GetMenu(window.Handle());
+    EXPECT_EQ(MenuTexts(bar),
+              (std::vector<std::wstring>{L"ファイル(&F)", L"設定(&S)", L"実行(E)", L"ヘルプ(&I)"}));
+    EXPECT_EQ(MenuTexts(GetSubMenu(bar, 0)),
+              (std::vector<std::wstring>{L"タスクトレイへ(&T)", L"終了(&X)"}));
+    EXPECT_EQ(MenuTexts(GetSubMenu(bar, 2)),
+              (std::vector<std::wstring>{L"マウス移動開始(&S)", L"マウス移動終了(&E)"}));
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar, 1)), 3 + 1 + 5 + 1 + 4 + 1 + 5);
+    // The tray popup lives on, off the bar.
+    EXPECT_EQ(MenuTexts(window.TrayMenu()),
+              (std::vector<std::wstring>{L"マウス移動開始(&S)", L"マウス移動終了(&E)", L"",
+                                         L"終了(&X)"}));
+}
+
+TEST_F(MainWindowTest, TabOrderAndInitialFocusFollowTheForm) {
+    HWND hwnd = window.Handle();
+    EXPECT_EQ(GetFocus(), Control(ControlId::kCboMove0));
+    // The Stop button is disabled while stopped, so Tab passes over it.
+    const ControlId order[] = {ControlId::kCboMove1, ControlId::kCboButton0,
+                               ControlId::kCboButton1, ControlId::kCmdExeMous0,
+                               ControlId::kCmdExit, ControlId::kCboMove0};
+    HWND at = Control(ControlId::kCboMove0);
+    for (ControlId next : order) {
+        at = GetNextDlgTabItem(hwnd, at, FALSE);
+        EXPECT_EQ(at, Control(next)) << "after control " << static_cast<int>(next) - 1;
+    }
+}
+
+// Enabled states read back from the real controls and menus after start-up, Start and Stop.
+TEST_F(MainWindowTest, StartAndStopSwitchControlsAndMenus) {
+    const int kSettings = 1;
+    auto expectState = [&](bool running) {
+        for (ControlId id : {ControlId::kCboMove0, ControlId::kCboMove1, ControlId::kCboButton0,
+                             ControlId::kCboButton1, ControlId::kCmdExeMous0}) {
+            EXPECT_EQ(IsWindowEnabled(Control(id)) != 0, !running) << static_cast<int>(id);
+        }
+        EXPECT_EQ(IsWindowEnabled(Control(ControlId::kCmdExeMous1)) != 0, running);
+        EXPECT_TRUE(IsWindowEnabled(Control(ControlId::kCmdExit)));
+        EXPECT_EQ((MenuBarState(kSettings) & MF_GRAYED) != 0, running);
+        EXPECT_EQ((CommandState(MenuCommand::kExeMouse, 0) & MF_GRAYED) != 0, running);
+        EXPECT_EQ((CommandState(MenuCommand::kExeMouse, 1) & MF_GRAYED) != 0, !running);
+        EXPECT_EQ(window.TimerEnabled(), running);
+    };
+
+    // Right after start-up the Stop item is still enabled; only the button is not.
+    EXPECT_TRUE(IsWindowEnabled(Control(ControlId::kCmdExeMous0)));
+    EXPECT_FALSE(IsWindowEnabled(Control(ControlId::kCmdExeMous1)));
+    EXPECT_FALSE(CommandState(MenuCommand::kExeMouse, 1) & MF_GRAYED);
+    EXPECT_FALSE(MenuBarState(kSettings) & MF_GRAYED);
+
+    Click(ControlId::kCmdExeMous0);
+    {
+        SCOPED_TRACE("after Start");
+        expectState(true);
+    }
+    SendMessageW(window.Handle(), WM_COMMAND, CommandNumber(MenuCommand::kExeMouse, 1), 0);
+    {
+        SCOPED_TRACE("after Stop from the menu");
+        expectState(false);
+    }
+    SendMessageW(window.Handle(), WM_COMMAND, CommandNumber(MenuCommand::kExeMouse, 0), 0);
+    {
+        SCOPED_TRACE("after Start from the menu");
+        expectState(true);
+    }
+    Click(ControlId::kCmdExeMous1);
+    {
+        SCOPED_TRACE("after Stop");
+        expectState(false);
+    }
+}
+
+// The button that took the focus and was disabled hands it to the one that now acts.
+TEST_F(MainWindowTest, FocusMovesToTheButtonThatNowActs) {
+    SetFocus(Control(ControlId::kCmdExeMous0));
+    Click(ControlId::kCmdExeMous0);
+    EXPECT_EQ(GetFocus(), Control(ControlId::kCmdExeMous1));
+    Click(ControlId::kCmdExeMous1);
+    EXPECT_EQ(GetFocus(), Control(ControlId::kCmdExeMous0));
+}
+
+// Keys arrive as in a dialog: the message loop's dialog handling turns them into presses.
+TEST_F(MainWindowTest, AccessKeysAndEnterPressTheButtons) {
+    SendMessageW(Control(ControlId::kCboMove0), CB_SETCURSEL, 2, 0);
+    SendMessageW(Control(ControlId::kCboMove1), CB_SETCURSEL, 2, 0);
+
+    SetFocus(Control(ControlId::kCmdExeMous0));
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+    Pump(30);
+    EXPECT_TRUE(window.TimerEnabled()) << "Enter presses the focused Start button";
+
+    // Alt+E, as the system sends it with Alt held.
+    PostMessageW(GetFocus(), WM_SYSCHAR, L'e', 1 | (1 << 29));
+    Pump(30);
+    EXPECT_FALSE(window.TimerEnabled()) << "Alt+E presses Stop";
+
+    PostMessageW(GetFocus(), WM_SYSCHAR, L's', 1 | (1 << 29));
+    Pump(30);
+    EXPECT_TRUE(window.TimerEnabled()) << "Alt+S presses Start";
+
+    PostMessageW(GetFocus(), WM_SYSCHAR, L'x', 1 | (1 << 29));
+    Pump(30);
+    EXPECT_EQ(window.Handle(), nullptr) << "Alt+X closes the window";
+}
+
+TEST_F(MainWindowTest, TheTimerMovesTheRealPointerAndStopFreezesIt) {
+    SendMessageW(Control(ControlId::kCboMove0), CB_SETCURSEL, 2, 0);  // horizontal only
+    SendMessageW(Control(ControlId::kCboMove1), CB_SETCURSEL, 2, 0);  // 50 px per tick
+    SetCursorPos(100, 120);
+    Click(ControlId::kCmdExeMous0);
+    Pump(400);
+    POINT moved{};
+    GetCursorPos(&moved);
+    EXPECT_EQ(moved.y, 120);
+    EXPECT_GT(moved.x, 100);
+    EXPECT_EQ((moved.x - 100) % 50, 0) << moved.x;
+
+    Click(ControlId::kCmdExeMous1);
+    POINT stopped{};
+    GetCursorPos(&stopped);
+    Pump(200);
+    POINT later{};
+    GetCursorPos(&later);
+    EXPECT_EQ(later.x, stopped.x);
+    EXPECT_EQ(later.y, stopped.y);
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowStopsTheTimer) {
+    Click(ControlId::kCmdExeMous0);
+    ASSERT_TRUE(window.TimerEnabled());
+    SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(window.Handle(), nullptr);
+    EXPECT_FALSE(window.TimerEnabled());
+}
+
+}  // namespace
+}  // namespace pendrel

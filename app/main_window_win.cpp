@@ -42,6 +42,22 @@ UINT MenuFlags(std::string_view caption) {
     return caption == "-" ? MF_SEPARATOR : MF_STRING;
 }
 
+// A closed drop-down list is as tall as its font makes it; bring it to the form's height.
+// How the field height maps to the window's height differs between implementations of
+// the control, so step towards it and measure, a few times at most.
+void FitClosedListHeight(HWND list, int height) {
+    auto request = static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        RECT shown{};
+        GetWindowRect(list, &shown);
+        const int missing = height - (shown.bottom - shown.top);
+        request += missing;
+        if (missing == 0 || request <= 0) {
+            return;
+        }
+        SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), request);
+    }
+}
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, Desktop& desktop, std::string executablePath)
@@ -227,14 +243,7 @@ void MainWindow::Layout() {
                    TwipsToPixels(spec.rect.top, m_dpi), TwipsToPixels(spec.rect.width, m_dpi),
                    windowHeight, FALSE);
         if (spec.kind == ControlKind::kList) {
-            // The closed list's height follows its font; set it to the form's height.
-            RECT shown{};
-            GetWindowRect(control, &shown);
-            const auto field = static_cast<int>(SendMessageW(control, CB_GETITEMHEIGHT, -1, 0));
-            const int adjusted = field + height - (shown.bottom - shown.top);
-            if (adjusted > 0 && adjusted != field) {
-                SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), adjusted);
-            }
+            FitClosedListHeight(control, height);
         }
     }
     RECT frame{};

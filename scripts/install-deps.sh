@@ -12,15 +12,14 @@ need=(
   "i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix"
   "x86_64-w64-mingw32-objdump:binutils-mingw-w64-x86-64"
   "wine:wine"
-  "wine64:wine64"
   "Xvfb:xvfb"
   "xdotool:xdotool"
   "openbox:openbox"
-  "xwd:x11-apps"
+  "xauth:xauth"
   "python3:python3"
 )
 # Package-only checks: no command to look for.
-need_pkgs=(googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic)
+need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic)
 
 missing=()
 for pair in "${need[@]}"; do

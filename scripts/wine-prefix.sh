@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the project's private Wine prefix once: a 64-bit prefix with the Japanese font
-# standing in for the Windows UI fonts, so that captions are legible. Safe to call from
-# several processes at once; the first one builds it, the others wait.
+# standing in for the Windows UI fonts, so that captions are legible, and the screen DPI
+# of PENDREL_WINE_DPI (96 unless set). Safe to call from several processes at once; the
+# first one builds it, the others wait.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=${WINEPREFIX:-$here/../build/wineprefix}
@@ -25,5 +26,9 @@ for face in "Tahoma" "Segoe UI" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans 
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
     /v "$face" /t REG_MULTI_SZ /d "ipagp.ttf,$font" /f >/dev/null 2>&1
 done
+dpi=${PENDREL_WINE_DPI:-96}
+if [ "$dpi" != 96 ]; then
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+fi
 wineserver -w
 touch "$prefix/.pendrel-ready"

@@ -16,6 +16,7 @@ need=(
   "xdotool:xdotool"
   "openbox:openbox"
   "xauth:xauth"
+  "xwininfo:x11-utils"
   "python3:python3"
 )
 # Package-only checks: no command to look for.

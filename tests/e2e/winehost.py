@@ -23,6 +23,10 @@ class HostError(RuntimeError):
     pass
 
 
+def _exit_on_signal(signum, _frame):
+    raise SystemExit(128 + signum)
+
+
 class WineHost:
     """A private Xvfb (optionally with openbox) and one pendrel.exe in it.
 
@@ -38,8 +42,12 @@ class WineHost:
         self.window = None
         self._xvfb = self._wm = self._wine = None
         self._session_lock = None
+        self._old_sigterm = None
 
     def __enter__(self):
+        # A test runner ends an overrunning test with SIGTERM: turn it into an exception so
+        # that the teardown below still runs.
+        self._old_sigterm = signal.signal(signal.SIGTERM, _exit_on_signal)
         try:
             self._lock_prefix()
             self._start_display()
@@ -100,7 +108,7 @@ class WineHost:
             self._wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
             # openbox announces itself on the root window once it manages windows.
-            self._wait(lambda: "window id" in self._run(
+            self._wait(lambda: "window id" in self.run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
                 15, "openbox did not start")
 
@@ -108,6 +116,8 @@ class WineHost:
 
     def start_program(self, timeout=60):
         """Starts pendrel.exe and waits until its main window is on the screen."""
+        if not self.exe.is_file():
+            raise HostError(f"no program at {self.exe}")
         subprocess.run([str(REPO / "scripts" / "wine-prefix.sh")], env=self.env, check=True,
                        timeout=300, stdout=subprocess.DEVNULL)
         self._wine = subprocess.Popen(["wine", str(self.exe)], cwd=self.exe.parent, env=self.env,
@@ -117,7 +127,7 @@ class WineHost:
         def found():
             if self._wine.poll() is not None:
                 raise HostError(f"pendrel.exe exited early with code {self._wine.returncode}")
-            ids = self._run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
+            ids = self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
                             check=False).split()
             self.window = ids[0] if ids else None
             return self.window
@@ -127,14 +137,14 @@ class WineHost:
 
     def focus(self):
         if self.window_manager:
-            self._run(["xdotool", "windowactivate", "--sync", self.window])
+            self.run(["xdotool", "windowactivate", "--sync", self.window])
         else:
-            self._run(["xdotool", "windowfocus", "--sync", self.window])
+            self.run(["xdotool", "windowfocus", "--sync", self.window])
 
     def key(self, *keys):
         """Types keys into the program's window (Wine sees only keys its window has focus for)."""
         self.focus()
-        self._run(["xdotool", "key", "--delay", "40", *keys])
+        self.run(["xdotool", "key", "--delay", "40", *keys])
 
     def running(self):
         return self._wine is not None and self._wine.poll() is None
@@ -150,18 +160,29 @@ class WineHost:
     # -- pointer and screen ----------------------------------------------------------------
 
     def pointer(self):
-        out = self._run(["xdotool", "getmouselocation", "--shell"])
+        out = self.run(["xdotool", "getmouselocation", "--shell"])
         values = dict(line.split("=", 1) for line in out.split())
         return int(values["X"]), int(values["Y"])
 
     def move_pointer(self, x, y):
-        self._run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
 
-    def window_rect(self):
-        """The main window's client area on the screen: (left, top, width, height)."""
-        out = self._run(["xdotool", "getwindowgeometry", "--shell", self.window])
-        values = dict(line.split("=", 1) for line in out.split())
-        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    def window_rect(self, frame=False):
+        """The main window on the screen as (left, top, width, height): Wine's own X window
+        (menu bar and client area), or with frame=True the window manager's frame too."""
+        # xwininfo, not `xdotool getwindowgeometry`, which counts the frame twice in a
+        # reparenting window manager.
+        out = self.run(["xwininfo", "-id", self.window])
+        values = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
+        rect = [int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                         "Width", "Height")]
+        if frame:
+            extents = self.run(["xprop", "-id", self.window, "_NET_FRAME_EXTENTS"], check=False)
+            if "=" in extents:
+                left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+                rect = [rect[0] - left, rect[1] - top, rect[2] + left + right,
+                        rect[3] + top + bottom]
+        return tuple(rect)
 
     def screenshot(self, path, crop=None):
         """Saves the screen as a PNG, optionally cropped to (left, top, width, height)."""
@@ -169,14 +190,17 @@ class WineHost:
         if crop:
             left, top, width, height = crop
             args += ["-crop", f"{width}x{height}+{left}+{top}", "+repage"]
-        self._run(args + [str(path)])
+        self.run(args + [str(path)])
 
     # -- teardown --------------------------------------------------------------------------
 
     def close(self):
         if self.running():
-            os.killpg(self._wine.pid, signal.SIGKILL)
-            self._wine.wait(10)
+            try:
+                os.killpg(self._wine.pid, signal.SIGKILL)
+                self._wine.wait(10)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                pass  # gone already, or stuck in the kernel: wineserver -k below
         if self.display:
             # Wine's helpers (explorer, services) outlive the program; they belong to our
             # display, which is about to go.
@@ -199,10 +223,14 @@ class WineHost:
         if self._session_lock:
             self._session_lock.close()
             self._session_lock = None
+        if self._old_sigterm is not None:
+            signal.signal(signal.SIGTERM, self._old_sigterm)
+            self._old_sigterm = None
 
     # -- helpers ---------------------------------------------------------------------------
 
-    def _run(self, args, check=True, timeout=10):
+    def run(self, args, check=True, timeout=10):
+        """Runs an X client (xdotool, xprop, import …) on our display; returns its output."""
         done = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=timeout)
         if check and done.returncode != 0:
             raise HostError(f"{' '.join(args)} failed ({done.returncode}): {done.stderr.strip()}")

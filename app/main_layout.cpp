@@ -5,30 +5,32 @@
 namespace pendrel {
 namespace {
 
+// clang-format off
 constexpr std::array kControls{
-    ControlSpec{ControlId::kCboMove0, ControlKind::kList, "", {1560, 60, 1875, 300},
-                "マウスの移動方向を選択して下さい"},
-    ControlSpec{ControlId::kCboMove1, ControlKind::kList, "", {1560, 420, 1875, 300},
-                "マウスの移動速度を選択して下さい"},
-    ControlSpec{ControlId::kCboButton0, ControlKind::kList, "", {1560, 780, 1875, 300},
-                "移動開始を実行するボタンを選択して下さい"},
-    ControlSpec{ControlId::kCboButton1, ControlKind::kList, "", {1560, 1140, 1875, 300},
-                "移動終了を実行するボタンを選択して下さい"},
-    ControlSpec{ControlId::kCmdExeMous0, ControlKind::kButton, "マウス移動開始(&S)",
-                {3540, 60, 2055, 375}, "マウス移動を開始します。(Alt+S)"},
-    ControlSpec{ControlId::kCmdExeMous1, ControlKind::kButton, "マウス移動終了(&E)",
-                {3540, 480, 2055, 375}, "マウス移動を終了します。(Alt+E)"},
-    ControlSpec{ControlId::kLblText0, ControlKind::kLabel, "移動方向", {60, 120, 1455, 255}, ""},
-    ControlSpec{ControlId::kLblText1, ControlKind::kLabel, "移動速度", {60, 480, 1455, 255}, ""},
-    ControlSpec{ControlId::kLblText2, ControlKind::kLabel, "移動開始ボタン",
-                {60, 840, 1455, 255}, ""},
-    ControlSpec{ControlId::kLblText3, ControlKind::kLabel, "移動終了ボタン",
-                {60, 1200, 1455, 255}, ""},
-    ControlSpec{ControlId::kCmdExit, ControlKind::kButton, "終了(&X)", {3540, 1080, 2055, 375},
-                "プログラムを終了します。(Alt+X)"},
+    ControlLayout{ControlId::kCboMove0, ControlKind::kList, "", {1560, 60, 1875, 300},
+                  "マウスの移動方向を選択して下さい"},
+    ControlLayout{ControlId::kCboMove1, ControlKind::kList, "", {1560, 420, 1875, 300},
+                  "マウスの移動速度を選択して下さい"},
+    ControlLayout{ControlId::kCboButton0, ControlKind::kList, "", {1560, 780, 1875, 300},
+                  "移動開始を実行するボタンを選択して下さい"},
+    ControlLayout{ControlId::kCboButton1, ControlKind::kList, "", {1560, 1140, 1875, 300},
+                  "移動終了を実行するボタンを選択して下さい"},
+    ControlLayout{ControlId::kCmdExeMous0, ControlKind::kButton, "マウス移動開始(&S)",
+                  {3540, 60, 2055, 375}, "マウス移動を開始します。(Alt+S)"},
+    ControlLayout{ControlId::kCmdExeMous1, ControlKind::kButton, "マウス移動終了(&E)",
+                  {3540, 480, 2055, 375}, "マウス移動を終了します。(Alt+E)"},
+    ControlLayout{ControlId::kLblText0, ControlKind::kLabel, "移動方向", {60, 120, 1455, 255}, ""},
+    ControlLayout{ControlId::kLblText1, ControlKind::kLabel, "移動速度", {60, 480, 1455, 255}, ""},
+    ControlLayout{ControlId::kLblText2, ControlKind::kLabel, "移動開始ボタン",
+                  {60, 840, 1455, 255}, ""},
+    ControlLayout{ControlId::kLblText3, ControlKind::kLabel, "移動終了ボタン",
+                  {60, 1200, 1455, 255}, ""},
+    ControlLayout{ControlId::kCmdExit, ControlKind::kButton, "終了(&X)", {3540, 1080, 2055, 375},
+                  "プログラムを終了します。(Alt+X)"},
 };
+// clang-format on
 
-void AppendListMirror(std::vector<MenuItemSpec>& items, ListId list, MenuCommand base) {
+void AppendListMirror(std::vector<MenuItemLayout>& items, ListId list, MenuCommand base) {
     const auto captions = ListItems(list);
     for (size_t i = 0; i < captions.size(); ++i) {
         items.push_back({captions[i], CommandNumber(base, static_cast<int>(i))});
@@ -37,14 +39,14 @@ void AppendListMirror(std::vector<MenuItemSpec>& items, ListId list, MenuCommand
 
 }  // namespace
 
-std::span<const ControlSpec> MainControls() {
+std::span<const ControlLayout> MainControls() {
     return kControls;
 }
 
-std::vector<MenuSpec> MainMenus() {
+std::vector<MenuLayout> MainMenus() {
     constexpr auto kSep = static_cast<uint16_t>(MenuCommand::kSeparator);
 
-    std::vector<MenuItemSpec> settings;
+    std::vector<MenuItemLayout> settings;
     AppendListMirror(settings, ListId::kDirection, MenuCommand::kSetA);
     settings.push_back({"-", kSep});
     AppendListMirror(settings, ListId::kSpeed, MenuCommand::kSetB);

@@ -43,7 +43,7 @@ struct TwipsRect {
     int32_t height;
 };
 
-struct ControlSpec {
+struct ControlLayout {
     ControlId id;
     ControlKind kind;
     std::string_view caption;
@@ -51,7 +51,7 @@ struct ControlSpec {
     std::string_view tooltip;
 };
 
-std::span<const ControlSpec> MainControls();
+std::span<const ControlLayout> MainControls();
 
 // The control that shows a list.
 constexpr ControlId ListControl(ListId list) {
@@ -62,10 +62,10 @@ constexpr ControlId ListControl(ListId list) {
 enum class MenuCommand : uint16_t {
     kFileTask = 100,
     kFileExit = 101,
-    kSetA = 200,  // mnuSetA(i) mirrors the direction list
-    kSetB = 210,  // mnuSetB(i): speed
-    kSetC = 220,  // mnuSetC(i): start key
-    kSetD = 230,  // mnuSetD(i): stop key
+    kSetA = 200,      // mnuSetA(i) mirrors the direction list
+    kSetB = 210,      // mnuSetB(i): speed
+    kSetC = 220,      // mnuSetC(i): start key
+    kSetD = 230,      // mnuSetD(i): stop key
     kExeMouse = 300,  // mnuExeMouse(0) start, (1) stop
     kHelpHelp = 400,
     kPopMouse = 500,
@@ -80,17 +80,17 @@ constexpr uint16_t CommandNumber(MenuCommand base, int index = 0) {
 // The top-level menus that run control switches and start-up hides.
 enum class MenuId { kSet, kExeStart, kExeStop, kPop };
 
-struct MenuItemSpec {
+struct MenuItemLayout {
     std::string_view caption;  // "-" is a separator
     uint16_t command;
 };
 
-struct MenuSpec {
+struct MenuLayout {
     std::string_view caption;
-    std::vector<MenuItemSpec> items;
+    std::vector<MenuItemLayout> items;
 };
 
 // The menu bar, left to right; the last one is the tray popup, hidden from the bar.
-std::vector<MenuSpec> MainMenus();
+std::vector<MenuLayout> MainMenus();
 
 }  // namespace pendrel

@@ -46,7 +46,8 @@ UINT MenuFlags(std::string_view caption) {
 // How the field height maps to the window's height differs between implementations of
 // the control, so step towards it and measure, a few times at most.
 void FitClosedListHeight(HWND list, int height) {
-    auto request = static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    auto request =
+        static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
     for (int attempt = 0; attempt < 4; ++attempt) {
         RECT shown{};
         GetWindowRect(list, &shown);
@@ -163,9 +164,9 @@ bool MainWindow::OnCreate() {
 
 void MainWindow::CreateMenus() {
     m_menuBar = CreateMenu();
-    for (const MenuSpec& menu : MainMenus()) {
+    for (const MenuLayout& menu : MainMenus()) {
         HMENU submenu = CreatePopupMenu();
-        for (const MenuItemSpec& item : menu.items) {
+        for (const MenuItemLayout& item : menu.items) {
             AppendMenuW(submenu, MenuFlags(item.caption), item.command,
                         Widen(item.caption).c_str());
         }
@@ -179,10 +180,10 @@ void MainWindow::CreateMenus() {
 }
 
 void MainWindow::CreateControls() {
-    for (const ControlSpec& spec : MainControls()) {
+    for (const ControlLayout& entry : MainControls()) {
         const wchar_t* windowClass = WC_STATICW;
         DWORD style = WS_CHILD | WS_VISIBLE;
-        switch (spec.kind) {
+        switch (entry.kind) {
             case ControlKind::kLabel:
                 style |= SS_LEFT | SS_NOPREFIX;
                 break;
@@ -195,31 +196,31 @@ void MainWindow::CreateControls() {
                 style |= WS_TABSTOP | BS_PUSHBUTTON;
                 break;
         }
-        const int id = kControlIdBase + static_cast<int>(spec.id);
-        m_controls[Slot(spec.id)] =
-            CreateWindowExW(0, windowClass, Widen(spec.caption).c_str(), style, 0, 0, 0, 0, m_hwnd,
+        const int id = kControlIdBase + static_cast<int>(entry.id);
+        m_controls[Slot(entry.id)] =
+            CreateWindowExW(0, windowClass, Widen(entry.caption).c_str(), style, 0, 0, 0, 0, m_hwnd,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
     }
 }
 
 void MainWindow::CreateTooltips() {
-    m_tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr,
-                                m_instance, nullptr);
+    m_tooltip =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr, m_instance, nullptr);
     if (!m_tooltip) {
         return;
     }
-    for (const ControlSpec& spec : MainControls()) {
-        if (spec.tooltip.empty()) {
+    for (const ControlLayout& entry : MainControls()) {
+        if (entry.tooltip.empty()) {
             continue;
         }
-        std::wstring text = Widen(spec.tooltip);
+        std::wstring text = Widen(entry.tooltip);
         TTTOOLINFOW tool{};
         tool.cbSize = sizeof(tool);
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = m_hwnd;
-        tool.uId = reinterpret_cast<UINT_PTR>(Control(spec.id));
+        tool.uId = reinterpret_cast<UINT_PTR>(Control(entry.id));
         tool.lpszText = text.data();  // copied by the tooltip
         SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
@@ -229,20 +230,20 @@ void MainWindow::CreateTooltips() {
 // message font, and sizes the window around a client area of the form's size.
 void MainWindow::Layout() {
     m_font = CreateMessageFont(m_dpi);
-    for (const ControlSpec& spec : MainControls()) {
-        HWND control = Control(spec.id);
+    for (const ControlLayout& entry : MainControls()) {
+        HWND control = Control(entry.id);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
-        const int height = TwipsToPixels(spec.rect.height, m_dpi);
+        const int height = TwipsToPixels(entry.rect.height, m_dpi);
         int windowHeight = height;
-        if (spec.kind == ControlKind::kList) {
+        if (entry.kind == ControlKind::kList) {
             // A drop-down list's window height includes its open list; room for every item.
-            const auto items = static_cast<int>(ListItems(static_cast<ListId>(spec.id)).size());
+            const auto items = static_cast<int>(ListItems(static_cast<ListId>(entry.id)).size());
             windowHeight = height + (items + 1) * height;
         }
-        MoveWindow(control, TwipsToPixels(spec.rect.left, m_dpi),
-                   TwipsToPixels(spec.rect.top, m_dpi), TwipsToPixels(spec.rect.width, m_dpi),
+        MoveWindow(control, TwipsToPixels(entry.rect.left, m_dpi),
+                   TwipsToPixels(entry.rect.top, m_dpi), TwipsToPixels(entry.rect.width, m_dpi),
                    windowHeight, FALSE);
-        if (spec.kind == ControlKind::kList) {
+        if (entry.kind == ControlKind::kList) {
             FitClosedListHeight(control, height);
         }
     }
@@ -257,8 +258,8 @@ void MainWindow::SizeWindow(int left, int top) {
     RECT wanted{0, 0, TwipsToPixels(kClientWidthTwips, m_dpi),
                 TwipsToPixels(kClientHeightTwips, m_dpi)};
     AdjustWindowRectExForDpi(&wanted, kStyle, TRUE, kExStyle, m_dpi);
-    SetWindowPos(m_hwnd, nullptr, left, top, wanted.right - wanted.left,
-                 wanted.bottom - wanted.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(m_hwnd, nullptr, left, top, wanted.right - wanted.left, wanted.bottom - wanted.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     // A menu bar that wraps onto a second line takes client height: give it back.
     RECT client{};
     GetClientRect(m_hwnd, &client);
@@ -361,11 +362,10 @@ HWND MainWindow::FallbackFocus() const {
 }
 
 LRESULT MainWindow::OnCtlColorStatic(HDC dc, HWND control) {
-    const LRESULT background = DefWindowProcW(m_hwnd, WM_CTLCOLORSTATIC,
-                                              reinterpret_cast<WPARAM>(dc),
-                                              reinterpret_cast<LPARAM>(control));
-    for (ControlId label : {ControlId::kLblText0, ControlId::kLblText1, ControlId::kLblText2,
-                            ControlId::kLblText3}) {
+    const LRESULT background = DefWindowProcW(
+        m_hwnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
+    for (ControlId label :
+         {ControlId::kLblText0, ControlId::kLblText1, ControlId::kLblText2, ControlId::kLblText3}) {
         if (control == Control(label)) {
             // Transparent labels: the form's own face shows through.
             SetBkMode(dc, TRANSPARENT);
@@ -464,8 +464,7 @@ void MainWindow::Unload() {
 }
 
 void MainWindow::MsgBox(std::string_view text, int style) {
-    MessageBoxW(m_hwnd, Widen(text).c_str(), Widen(kAppTitle).c_str(),
-                static_cast<UINT>(style));
+    MessageBoxW(m_hwnd, Widen(text).c_str(), Widen(kAppTitle).c_str(), static_cast<UINT>(style));
 }
 
 }  // namespace pendrel

@@ -33,14 +33,14 @@ TickResult MotionTick(Point pointer, const MotionState& state) noexcept {
     const int32_t step = state.intMoveStep;
 
     if (state.intMoveMode == kMoveBoth || state.intMoveMode == kMoveHorizontal) {
-        const AxisMove x = MoveAxis(pointer.x, state.blnMoveRight, step, state.lngAreaLeft,
-                                    state.lngAreaRight);
+        const AxisMove x =
+            MoveAxis(pointer.x, state.blnMoveRight, step, state.lngAreaLeft, state.lngAreaRight);
         result.position.x = x.position;
         result.blnMoveRight = x.forward;
     }
     if (state.intMoveMode == kMoveBoth || state.intMoveMode == kMoveVertical) {
-        const AxisMove y = MoveAxis(pointer.y, state.blnMoveDown, step, state.lngAreaTop,
-                                    state.lngAreaBottom);
+        const AxisMove y =
+            MoveAxis(pointer.y, state.blnMoveDown, step, state.lngAreaTop, state.lngAreaBottom);
         result.position.y = y.position;
         result.blnMoveDown = y.forward;
     }

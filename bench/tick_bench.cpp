@@ -33,8 +33,8 @@ void operator delete(void* p, std::size_t) noexcept {
 }
 
 static void BM_MotionTick(benchmark::State& state) {
-    pendrel::MotionState motion{pendrel::kTrue, pendrel::kTrue, 0, 1920, 0, 1040,
-                                pendrel::kMoveBoth, 90};
+    pendrel::MotionState motion{pendrel::kTrue, pendrel::kTrue,     0, 1920, 0,
+                                1040,           pendrel::kMoveBoth, 90};
     pendrel::Point pointer{17, 29};
     const long before = g_allocations.load();
     for (auto _ : state) {

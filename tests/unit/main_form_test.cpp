@@ -25,7 +25,7 @@ struct ViewState {
 };
 
 class FakeView final : public MainView {
-public:
+  public:
     ViewState state;
     std::map<ListId, int16_t> selection;
 
@@ -58,7 +58,7 @@ public:
 };
 
 class FakeDesktop final : public Desktop {
-public:
+  public:
     int32_t workAreaResult = 1;
     Rect workArea{0, 0, 800, 560};
     bool readFails = false;
@@ -81,7 +81,7 @@ public:
 };
 
 class MainFormTest : public testing::Test {
-protected:
+  protected:
     FakeView view;
     FakeDesktop desktop;
     frmMain form{view, desktop, R"(C:\Tools\pendrel.exe)"};
@@ -256,8 +256,8 @@ TEST_F(MainFormTest, DirectionSurvivesStopAndStart) {
 }
 
 TEST_F(MainFormTest, ExitCommandsUnloadTheWindow) {
-    for (auto exit : {&frmMain::cmdExit_Click, &frmMain::mnuFileExit_Click,
-                      &frmMain::mnuPopExit_Click}) {
+    for (auto exit :
+         {&frmMain::cmdExit_Click, &frmMain::mnuFileExit_Click, &frmMain::mnuPopExit_Click}) {
         view.state.unloaded = false;
         (form.*exit)();
         EXPECT_TRUE(view.state.unloaded);

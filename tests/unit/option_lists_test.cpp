@@ -15,8 +15,15 @@ TEST(SpeedStep, EachSpeedItemHasItsStepAndNothingElseDoes) {
         int16_t index;
         std::optional<int16_t> step;
     } cases[] = {
-        {0, 10}, {1, 30}, {2, 50}, {3, 70}, {4, 90},
-        {-1, std::nullopt}, {5, std::nullopt}, {-32768, std::nullopt}, {32767, std::nullopt},
+        {0, 10},
+        {1, 30},
+        {2, 50},
+        {3, 70},
+        {4, 90},
+        {-1, std::nullopt},
+        {5, std::nullopt},
+        {-32768, std::nullopt},
+        {32767, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
@@ -28,9 +35,9 @@ TEST(SpeedStep, EachSpeedItemHasItsStepAndNothingElseDoes) {
 // The Settings menu mirrors the four lists item by item, one group per list, the groups
 // apart by separators, with consecutive command numbers from each group's base.
 TEST(MainMenus, SettingsMenuMirrorsTheListsInOrder) {
-    const std::vector<MenuSpec> menus = MainMenus();
+    const std::vector<MenuLayout> menus = MainMenus();
     ASSERT_GE(menus.size(), 2u);
-    const MenuSpec& settings = menus[1];
+    const MenuLayout& settings = menus[1];
     EXPECT_EQ(settings.caption, "設定(&S)");
 
     const struct {
@@ -52,7 +59,7 @@ TEST(MainMenus, SettingsMenuMirrorsTheListsInOrder) {
         }
     }
     std::vector<std::pair<std::string, uint16_t>> actual;
-    for (const MenuItemSpec& item : settings.items) {
+    for (const MenuItemLayout& item : settings.items) {
         actual.emplace_back(std::string(item.caption), item.command);
     }
     EXPECT_EQ(actual, expected);
@@ -61,8 +68,8 @@ TEST(MainMenus, SettingsMenuMirrorsTheListsInOrder) {
 // Every command number names one item: a clash would run the wrong handler.
 TEST(MainMenus, CommandNumbersAreUnique) {
     std::vector<uint16_t> seen;
-    for (const MenuSpec& menu : MainMenus()) {
-        for (const MenuItemSpec& item : menu.items) {
+    for (const MenuLayout& menu : MainMenus()) {
+        for (const MenuItemLayout& item : menu.items) {
             if (item.caption == "-") {
                 continue;
             }
@@ -75,7 +82,7 @@ TEST(MainMenus, CommandNumbersAreUnique) {
 
 // A button's tooltip names the access key its caption marks with "&".
 TEST(MainControls, ButtonTooltipsPromiseTheirAccessKeys) {
-    for (const ControlSpec& control : MainControls()) {
+    for (const ControlLayout& control : MainControls()) {
         if (control.kind != ControlKind::kButton) {
             continue;
         }

@@ -17,7 +17,8 @@ namespace {
 
 std::wstring Text(HWND window) {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
@@ -53,7 +54,7 @@ std::vector<std::wstring> ListTexts(HWND list) {
 }
 
 class MainWindowTest : public testing::Test {
-protected:
+  protected:
     Win32Desktop desktop;
     MainWindow window{GetModuleHandleW(nullptr), desktop, R"(C:\Tools\pendrel.exe)"};
 
@@ -147,8 +148,10 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirTexts) {
         {ControlId::kCboMove1, L"ComboBox", L"", L"マウスの移動速度を選択して下さい"},
         {ControlId::kCboButton0, L"ComboBox", L"", L"移動開始を実行するボタンを選択して下さい"},
         {ControlId::kCboButton1, L"ComboBox", L"", L"移動終了を実行するボタンを選択して下さい"},
-        {ControlId::kCmdExeMous0, L"Button", L"マウス移動開始(&S)", L"マウス移動を開始します。(Alt+S)"},
-        {ControlId::kCmdExeMous1, L"Button", L"マウス移動終了(&E)", L"マウス移動を終了します。(Alt+E)"},
+        {ControlId::kCmdExeMous0, L"Button", L"マウス移動開始(&S)",
+         L"マウス移動を開始します。(Alt+S)"},
+        {ControlId::kCmdExeMous1, L"Button", L"マウス移動終了(&E)",
+         L"マウス移動を終了します。(Alt+E)"},
         {ControlId::kLblText0, L"Static", L"移動方向", nullptr},
         {ControlId::kLblText1, L"Static", L"移動速度", nullptr},
         {ControlId::kLblText2, L"Static", L"移動開始ボタン", nullptr},
@@ -164,14 +167,14 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirTexts) {
             EXPECT_EQ(Text(control), e.caption);
         }
 
-        const ControlSpec& spec = MainControls()[static_cast<size_t>(e.id)];
+        const ControlLayout& entry = MainControls()[static_cast<size_t>(e.id)];
         RECT rect{};
         GetWindowRect(control, &rect);
         MapWindowPoints(nullptr, window.Handle(), reinterpret_cast<POINT*>(&rect), 2);
-        EXPECT_EQ(rect.left, Px(spec.rect.left));
-        EXPECT_EQ(rect.top, Px(spec.rect.top));
-        EXPECT_EQ(rect.right - rect.left, Px(spec.rect.width));
-        EXPECT_EQ(rect.bottom - rect.top, Px(spec.rect.height));
+        EXPECT_EQ(rect.left, Px(entry.rect.left));
+        EXPECT_EQ(rect.top, Px(entry.rect.top));
+        EXPECT_EQ(rect.right - rect.left, Px(entry.rect.width));
+        EXPECT_EQ(rect.bottom - rect.top, Px(entry.rect.height));
 
         // Every control draws with the system's message font, never the bare system font.
         EXPECT_NE(SendMessageW(control, WM_GETFONT, 0, 0), 0);
@@ -228,9 +231,9 @@ TEST_F(MainWindowTest, TabOrderAndInitialFocusFollowTheForm) {
     HWND hwnd = window.Handle();
     EXPECT_EQ(GetFocus(), Control(ControlId::kCboMove0));
     // The Stop button is disabled while stopped, so Tab passes over it.
-    const ControlId order[] = {ControlId::kCboMove1, ControlId::kCboButton0,
+    const ControlId order[] = {ControlId::kCboMove1,   ControlId::kCboButton0,
                                ControlId::kCboButton1, ControlId::kCmdExeMous0,
-                               ControlId::kCmdExit, ControlId::kCboMove0};
+                               ControlId::kCmdExit,    ControlId::kCboMove0};
     HWND at = Control(ControlId::kCboMove0);
     for (ControlId next : order) {
         at = GetNextDlgTabItem(hwnd, at, FALSE);

@@ -104,7 +104,17 @@ bool MainWindow::Create(int showCommand) {
 }
 
 bool MainWindow::PreTranslateMessage(MSG& message) {
-    return m_hwnd && IsDialogMessageW(m_hwnd, &message);
+    if (!m_hwnd) {
+        return false;
+    }
+    // Some drop-down lists swallow a lone Alt or F10, and the menu bar would then not open
+    // while a list has the focus. These two keys go to the window itself, as they end up
+    // there anyway where the controls pass them on.
+    if ((message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP) &&
+        (message.wParam == VK_MENU || message.wParam == VK_F10) && IsChild(m_hwnd, message.hwnd)) {
+        message.hwnd = m_hwnd;
+    }
+    return IsDialogMessageW(m_hwnd, &message);
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -3,8 +3,8 @@
 
 Usage: python3 tests/e2e/test_motion.py PATH/TO/pendrel.exe
 
-Picks horizontal-only motion at the normal speed with the keyboard, starts it, samples the
-X pointer and checks every sample against a model of the motion tick; then checks that Stop
+Opens the Settings menu from the keyboard, picks horizontal-only motion at the normal speed
+with the keyboard, starts it, samples the X pointer and checks every sample against a model of the motion tick; then checks that Stop
 holds the pointer still, that Start again carries on in the direction the motion had, and
 that Alt+X ends the process.
 """
@@ -122,9 +122,30 @@ def start_point(host):
     return x, top + height - 10
 
 
+def check_menu_keys(host):
+    """Alt then S, and F10 then S, open the Settings menu, also while a drop-down list has the
+    focus (as the direction list has at start-up); Escape closes it again."""
+    for keys in (("alt", "s"), ("F10", "s")):
+        host.key(keys[0])
+        host.key(keys[1])
+        # The Settings menu is by far the tallest: its four groups hold 17 items.
+        deadline = time.monotonic() + 3
+        while not (menus := [h for w, h in host.popups() if h > 200]):
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        check(menus, f"{' then '.join(keys)} did not open the Settings menu "
+                     f"(open popups: {host.popups()})")
+        host.key("Escape", "Escape")
+        time.sleep(0.3)
+        check(not [h for w, h in host.popups() if h > 200],
+              f"Escape left the Settings menu open after {' then '.join(keys)}")
+
+
 def run(exe):
     with WineHost(exe, size=SCREEN) as host:
         host.start_program()
+        check_menu_keys(host)
         x0, y0 = start_point(host)
         host.move_pointer(x0, y0)
         # Direction: no selection, then 上下左右, 上下, 左右にのみ移動. Speed: …, 普通.

@@ -184,6 +184,22 @@ class WineHost:
                         rect[3] + top + bottom]
         return tuple(rect)
 
+    def popups(self):
+        """Visible top-level windows other than the main window, as (width, height): open
+        menus and drop-down lists."""
+        ids = self.run(["xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--name", ""],
+                       check=False).split()
+        sizes = []
+        for window in ids:
+            if window == self.window:
+                continue
+            out = self.run(["xwininfo", "-id", window], check=False)
+            values = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
+            size = (int(values.get("Width", 0)), int(values.get("Height", 0)))
+            if 1 < size[0] < self.size[0] and 1 < size[1] < self.size[1]:
+                sizes.append(size)
+        return sizes
+
     def screenshot(self, path, crop=None):
         """Saves the screen as a PNG, optionally cropped to (left, top, width, height)."""
         args = ["import", "-window", "root"]

@@ -38,20 +38,45 @@ def fill(pixels, poly, colour, outline):
             pixels[y][x] = outline if edge else colour
 
 
-# At 16x16 geometry gives a lumpy pointer; this one is drawn by hand (K black, W white,
-# N navy, b blue).
-SMALL = [
-    "..K.............",
-    "..KK............",
-    "..KWK...........",
-    "..KWWK..........",
-    "..KWWWK.........",
-    "..KWWWWK........",
-    "..KWWWWWK.......",
-    "..KWWWKKKK......",
-    "..KWKKWK........",
-    "..KK..KWK.......",
-    "..K....KK.......",
+# The pointer, as the system draws its arrow: K outline, W body, . clear.
+POINTER_LARGE = [
+    "K...........",
+    "KK..........",
+    "KWK.........",
+    "KWWK........",
+    "KWWWK.......",
+    "KWWWWK......",
+    "KWWWWWK.....",
+    "KWWWWWWK....",
+    "KWWWWWWWK...",
+    "KWWWWWWWWK..",
+    "KWWWWWWWWWK.",
+    "KWWWWWWKKKKK",
+    "KWWWKWWK....",
+    "KWWKKWWK....",
+    "KWK..KWWK...",
+    "KK...KWWK...",
+    "K.....KWWK..",
+    "......KWWK..",
+    ".......KK...",
+]
+POINTER_SMALL = [
+    "K........",
+    "KK.......",
+    "KWK......",
+    "KWWK.....",
+    "KWWWK....",
+    "KWWWWK...",
+    "KWWWWWK..",
+    "KWWWWWWK.",
+    "KWWWKKKKK",
+    "KWKWK....",
+    "KK.KWK...",
+    "K...KWK..",
+    ".....KK..",
+]
+# At 16x16 a drawn polygon comes out lumpy: the small path is drawn by hand (N navy, b blue).
+PATH_SMALL = [
     "..N.........N...",
     ".NbNNNNNNNNNNbN.",
     "NbbbbbbbbbbbbbbN",
@@ -61,19 +86,26 @@ SMALL = [
 CODES = {'.': CLEAR, 'K': BLACK, 'W': WHITE, 'N': NAVY, 'b': BLUE}
 
 
+def stamp(pixels, art, left, top):
+    for y, row in enumerate(art):
+        for x, c in enumerate(row):
+            if CODES[c] is not CLEAR:
+                pixels[top + y][left + x] = CODES[c]
+
+
 def draw(size):
-    if size == 16:
-        return [[CODES[c] for c in row] for row in SMALL]
-    s = size / 32
     pixels = [[CLEAR] * size for _ in range(size)]
-    # The path: a double-headed arrow across the lower part.
-    mid = 25 * s
-    path = [(1, mid), (8, mid - 6.5), (8, mid - 2.5), (24, mid - 2.5), (24, mid - 6.5),
-            (31, mid), (24, mid + 6.5), (24, mid + 2.5), (8, mid + 2.5), (8, mid + 6.5)]
-    fill(pixels, [(x * s, y) for x, y in path], BLUE, NAVY)
-    # The pointer, tip up and left, over the path.
-    arrow = [(9, 0.5), (9, 21), (13.5, 16.5), (17, 24), (20.5, 22.5), (17, 15), (23, 15)]
-    fill(pixels, [(x * s, y * s) for x, y in arrow], WHITE, BLACK)
+    if size == 16:
+        stamp(pixels, PATH_SMALL, 0, 11)
+        stamp(pixels, POINTER_SMALL, 3, 0)
+        return pixels
+    # The path: a double-headed arrow across the lower part; the pointer on top of it.
+    mid, head, shaft = 25.5, 6.5, 2.5
+    path = [(1, mid), (8.5, mid - head), (8.5, mid - shaft), (23.5, mid - shaft),
+            (23.5, mid - head), (31, mid), (23.5, mid + head), (23.5, mid + shaft),
+            (8.5, mid + shaft), (8.5, mid + head)]
+    fill(pixels, path, BLUE, NAVY)
+    stamp(pixels, POINTER_LARGE, 8, 1)
     return pixels
 
 

@@ -2,15 +2,10 @@
 SHELL := /bin/bash
 .DEFAULT_GOAL := test
 
-.PHONY: run test deps build clean
+.PHONY: run test deps clean
 
 deps:
 	@scripts/install-deps.sh
-
-build: deps
-	@for preset in linux win64 win32; do \
-	  cmake --preset $$preset >/dev/null && cmake --build --preset $$preset || exit 1; \
-	done
 
 test: deps
 	@scripts/test.sh

@@ -12,7 +12,7 @@ namespace pendrel {
 // The main window's behaviour, apart from any toolkit: start-up, run control, the motion
 // tick and the exit commands. Every way of starting or stopping ends in mnuExeMouse_Click.
 class frmMain {
-  public:
+public:
     frmMain(MainView& view, Desktop& desktop, std::string executablePath);
     frmMain(const frmMain&) = delete;
     frmMain& operator=(const frmMain&) = delete;
@@ -32,7 +32,7 @@ class frmMain {
 
     const MotionState& Motion() const { return m_motion; }
 
-  private:
+private:
     void Start();
     void Stop();
     void SetListsEnabled(bool enabled);

@@ -11,7 +11,7 @@ namespace pendrel {
 
 // What the main form needs from the window a front end draws for it.
 class MainView : public MessageBoxHost {
-  public:
+public:
     virtual void AddItem(ListId list, std::string_view item) = 0;
     // The selected index, kNoSelection when nothing is selected.
     virtual int16_t ListIndex(ListId list) const = 0;

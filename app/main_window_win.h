@@ -14,7 +14,7 @@ namespace pendrel {
 // The Win32 main window: real controls and menus for frmMain, which it forwards every
 // event to. Keyboard use is that of a dialog: Tab order, arrow keys, access keys.
 class MainWindow final : public MainView {
-  public:
+public:
     static constexpr int kControlIdBase = 1000;
 
     MainWindow(HINSTANCE instance, Desktop& desktop, std::string executablePath);
@@ -46,7 +46,7 @@ class MainWindow final : public MainView {
     void Unload() override;
     void MsgBox(std::string_view text, int style) override;
 
-  private:
+private:
     static constexpr size_t Slot(ControlId id) { return static_cast<size_t>(id); }
 
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -7,21 +7,19 @@
 
 namespace pendrel {
 
-// Message box styles, as the platform numbers them.
+// Message box style: an OK button and no icon, as the platform numbers it.
 inline constexpr int kMbOk = 0;
-inline constexpr int kMbIconExclamation = 48;
-inline constexpr int kMbIconInformation = 64;
 
 // Shows a modal message under the program's title.
 class MessageBoxHost {
-  public:
+public:
     virtual ~MessageBoxHost() = default;
     virtual void MsgBox(std::string_view text, int style) = 0;
 };
 
 // The desktop the pointer moves on.
 class Desktop {
-  public:
+public:
     virtual ~Desktop() = default;
     // Fills the work area (the desktop less taskbars and docked bars); returns the
     // platform's own result, 1 on success.

@@ -25,7 +25,7 @@ struct ViewState {
 };
 
 class FakeView final : public MainView {
-  public:
+public:
     ViewState state;
     std::map<ListId, int16_t> selection;
 
@@ -58,7 +58,7 @@ class FakeView final : public MainView {
 };
 
 class FakeDesktop final : public Desktop {
-  public:
+public:
     int32_t workAreaResult = 1;
     Rect workArea{0, 0, 800, 560};
     bool readFails = false;
@@ -81,7 +81,7 @@ class FakeDesktop final : public Desktop {
 };
 
 class MainFormTest : public testing::Test {
-  protected:
+protected:
     FakeView view;
     FakeDesktop desktop;
     frmMain form{view, desktop, R"(C:\Tools\pendrel.exe)"};

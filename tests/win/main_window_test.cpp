@@ -54,7 +54,7 @@ std::vector<std::wstring> ListTexts(HWND list) {
 }
 
 class MainWindowTest : public testing::Test {
-  protected:
+protected:
     Win32Desktop desktop;
     MainWindow window{GetModuleHandleW(nullptr), desktop, R"(C:\Tools\pendrel.exe)"};
 

@@ -5,6 +5,7 @@ add_library(pendrel_win STATIC
   hotkeys/desktop_win.cpp
   platform/dpi_win.cpp
   platform/text_win.cpp
+  settings/profile_win.cpp
 )
 target_link_libraries(pendrel_win PUBLIC pendrel_core user32 gdi32 comctl32)
 target_compile_definitions(pendrel_win PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX

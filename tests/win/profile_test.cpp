@@ -1,0 +1,1 @@
+#include "settings/profile_win.h"

@@ -1,0 +1,1 @@
+#include "hotkeys/window_hook_win.h"

@@ -6,18 +6,27 @@
 #include "app/globals.h"
 #include "app/option_lists.h"
 #include "hotkeys/work_area.h"
+#include "settings/settings_file.h"
 
 namespace pendrel {
 
-frmMain::frmMain(MainView& view, Desktop& desktop, std::string executablePath)
-    : m_view(view), m_desktop(desktop), m_executablePath(std::move(executablePath)) {}
+namespace {
+
+// Mouse messages as the tray icon reports them.
+constexpr int32_t kWmLButtonDown = 0x0201;
+constexpr int32_t kWmRButtonDown = 0x0204;
+
+}  // namespace
+
+frmMain::frmMain(MainView& view, FormServices services, std::string executablePath)
+    : m_view(view), m_services(services), m_executablePath(std::move(executablePath)) {}
 
 void frmMain::Form_Load() {
     AppPaths paths = F_AppPaths(ExecutableDirectory(m_executablePath));
     g_sAppPath = std::move(paths.appPath);
     g_sIniPath = std::move(paths.iniPath);
 
-    const Rect area = F_GetWorkArea(m_desktop, m_view);
+    const Rect area = F_GetWorkArea(m_services.desktop, m_view);
     m_motion.lngAreaLeft = area.left;
     m_motion.lngAreaRight = area.right;
     m_motion.lngAreaTop = area.top;
@@ -36,6 +45,16 @@ void frmMain::Form_Load() {
     // Only the button: the Stop menu item stays enabled until the first Start or Stop.
     m_view.SetEnabled(ControlId::kCmdExeMous1, false);
     m_view.SetMenuVisible(MenuId::kPop, false);
+
+    S_SetFormFromIni();
+    // The keys are live from here on, also while the pointer stands still.
+    S_SetHotKey();
+}
+
+void frmMain::Form_Unload() {
+    m_view.DeleteTrayIcon();
+    S_ClearHotKey();
+    S_SetIniFromForm();
 }
 
 void frmMain::mnuExeMouse_Click(int16_t index) {
@@ -58,6 +77,8 @@ void frmMain::Start() {
     m_view.SetMenuEnabled(MenuId::kExeStart, false);
     m_view.SetMenuEnabled(MenuId::kExeStop, true);
     m_view.SetMenuEnabled(MenuId::kSet, false);
+    // A key chosen while stopped takes effect here.
+    S_SetHotKey();
 }
 
 void frmMain::Stop() {
@@ -76,14 +97,124 @@ void frmMain::SetListsEnabled(bool enabled) {
     }
 }
 
+void frmMain::S_SetHotKey() {
+    S_ClearHotKey();
+    HotKeyServices& keys = m_services.hotKeys;
+    g_intHotKeyStart = keys.AddAtom(kHotKeyStartAtomName);
+    g_intHotKeyStop = keys.AddAtom(kHotKeyStopAtomName);
+    if (const auto key = StartHotKey(m_view.ListIndex(ListId::kStartKey))) {
+        keys.Register(WidenHotKeyId(g_intHotKeyStart), key->modifiers, key->virtualKey);
+    }
+    if (const auto key = StopHotKey(m_view.ListIndex(ListId::kStopKey))) {
+        keys.Register(WidenHotKeyId(g_intHotKeyStop), key->modifiers, key->virtualKey);
+    }
+    keys.HookWindow(*this);
+}
+
+// Before the first registration the atoms are 0: releasing them then fails harmlessly.
+void frmMain::S_ClearHotKey() {
+    HotKeyServices& keys = m_services.hotKeys;
+    keys.Unregister(WidenHotKeyId(g_intHotKeyStart));
+    keys.Unregister(WidenHotKeyId(g_intHotKeyStop));
+    keys.DeleteAtom(g_intHotKeyStart);
+    keys.DeleteAtom(g_intHotKeyStop);
+    keys.UnhookWindow();
+}
+
+void frmMain::MarkClick(ListId list, int16_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= ListItems(list).size()) {
+        return;  // no such item in the group
+    }
+    for (size_t item = 0; item < ListItems(list).size(); ++item) {
+        m_view.SetMarkChecked(list, static_cast<int16_t>(item), false);
+    }
+    m_view.SetMarkChecked(list, index, true);
+    SetListIndex(list, index);
+}
+
+void frmMain::cboMove_Click(int16_t index) {
+    SetMarks(index == 0 ? ListId::kDirection : ListId::kSpeed);
+}
+
+void frmMain::cboButton_Click(int16_t index) {
+    SetMarks(index == 0 ? ListId::kStartKey : ListId::kStopKey);
+}
+
+// The marks hold no state of their own: they follow the list.
+void frmMain::SetMarks(ListId list) {
+    for (size_t item = 0; item < ListItems(list).size(); ++item) {
+        m_view.SetMarkChecked(list, static_cast<int16_t>(item), false);
+    }
+    const int16_t selected = m_view.ListIndex(list);
+    if (selected != kNoSelection) {
+        m_view.SetMarkChecked(list, selected, true);
+    }
+}
+
+// Selecting an item by program raises the list's Click, as a user's pick does.
+void frmMain::SetListIndex(ListId list, int16_t index) {
+    m_view.SetListIndex(list, index);
+    switch (list) {
+        case ListId::kDirection:
+            cboMove_Click(0);
+            break;
+        case ListId::kSpeed:
+            cboMove_Click(1);
+            break;
+        case ListId::kStartKey:
+            cboButton_Click(0);
+            break;
+        case ListId::kStopKey:
+            cboButton_Click(1);
+            break;
+    }
+}
+
+// A value that is no index of its list leaves that list as it is; the other keys are
+// still read.
+void frmMain::S_SetFormFromIni() {
+    for (const SettingKey& setting : SettingKeys()) {
+        const std::string value = F_ReadIni(m_services.profile, kIniSection, setting.key,
+                                            setting.fallback, g_sIniPath);
+        if (const auto index = IniValueToIndex(value, setting.list)) {
+            SetListIndex(setting.list, *index);
+        }
+    }
+}
+
+// A failed write is not reported: the next start uses the old file or the defaults.
+void frmMain::S_SetIniFromForm() {
+    for (const SettingKey& setting : SettingKeys()) {
+        F_WriteIni(m_services.profile, kIniSection, setting.key,
+                   IndexToIniValue(m_view.ListIndex(setting.list)), g_sIniPath);
+    }
+}
+
+// The motion goes on while the window is in the tray.
+void frmMain::mnuFileTask_Click() {
+    m_view.AddTrayIcon();
+    m_view.SetVisible(false);
+}
+
+void frmMain::TrayIcon_Callback(int32_t code) {
+    if (code == kWmLButtonDown) {
+        m_view.SetVisible(true);
+    } else if (code == kWmRButtonDown) {
+        // Without the foreground the popup would not close when the user clicks elsewhere.
+        m_view.SetForeground();
+        m_view.DoEvents();
+        m_view.PopupMenu(MenuId::kPop);
+    }
+}
+
 void frmMain::Timer1_Timer() {
     // A failed read leaves the position at (0, 0), and the tick works from there.
     Point pointer{};
-    m_desktop.GetCursorPos(pointer);
+    m_services.desktop.GetCursorPos(pointer);
     const TickResult next = MotionTick(pointer, m_motion);
     m_motion.blnMoveRight = next.blnMoveRight;
     m_motion.blnMoveDown = next.blnMoveDown;
-    m_desktop.SetCursorPos(next.position);
+    m_services.desktop.SetCursorPos(next.position);
 }
 
 }  // namespace pendrel

@@ -5,24 +5,53 @@
 
 #include "app/main_view.h"
 #include "app/motion.h"
+#include "hotkeys/hotkeys.h"
 #include "platform/desktop.h"
+#include "settings/ini.h"
 
 namespace pendrel {
 
-// The main window's behaviour, apart from any toolkit: start-up, run control, the motion
-// tick and the exit commands. Every way of starting or stopping ends in mnuExeMouse_Click.
-class frmMain {
+// The services the main form works with besides its window.
+struct FormServices {
+    Desktop& desktop;
+    ProfileFunctions& profile;
+    HotKeyServices& hotKeys;
+};
+
+// The main window's behaviour, apart from any toolkit: start-up and shutdown, the option
+// lists and their menu marks, run control, the motion tick, the tray and the exit commands.
+// Every way of starting or stopping ends in mnuExeMouse_Click.
+class frmMain final : public HotKeyTarget {
 public:
-    frmMain(MainView& view, Desktop& desktop, std::string executablePath);
+    frmMain(MainView& view, FormServices services, std::string executablePath);
     frmMain(const frmMain&) = delete;
     frmMain& operator=(const frmMain&) = delete;
 
     void Form_Load();
+    void Form_Unload();
 
     // Run control: 0 starts, 1 stops, anything else does nothing.
     void mnuExeMouse_Click(int16_t index);
     void cmdExeMous_Click(int16_t index) { mnuExeMouse_Click(index); }
-    void S_HotKey(int16_t intMode) { mnuExeMouse_Click(intMode); }
+    void mnuPopMouse_Click(int16_t index) { mnuExeMouse_Click(index); }
+    void S_HotKey(int16_t intMode) override { mnuExeMouse_Click(intMode); }
+
+    // The Settings menu groups and the lists they mirror: a pick on either side selects
+    // the list item and moves the group's check mark to it.
+    void mnuSetA_Click(int16_t index) { MarkClick(ListId::kDirection, index); }
+    void mnuSetB_Click(int16_t index) { MarkClick(ListId::kSpeed, index); }
+    void mnuSetC_Click(int16_t index) { MarkClick(ListId::kStartKey, index); }
+    void mnuSetD_Click(int16_t index) { MarkClick(ListId::kStopKey, index); }
+    void cboMove_Click(int16_t index);
+    void cboButton_Click(int16_t index);
+
+    // Settings file: all four lists at start-up, saved again at shutdown.
+    void S_SetFormFromIni();
+    void S_SetIniFromForm();
+
+    // Tray: the File menu's command, and what the icon reports (a mouse message number).
+    void mnuFileTask_Click();
+    void TrayIcon_Callback(int32_t code);
 
     void mnuFileExit_Click() { m_view.Unload(); }
     void cmdExit_Click() { mnuFileExit_Click(); }
@@ -36,9 +65,14 @@ private:
     void Start();
     void Stop();
     void SetListsEnabled(bool enabled);
+    void S_SetHotKey();
+    void S_ClearHotKey();
+    void MarkClick(ListId list, int16_t index);
+    void SetMarks(ListId list);
+    void SetListIndex(ListId list, int16_t index);
 
     MainView& m_view;
-    Desktop& m_desktop;
+    FormServices m_services;
     std::string m_executablePath;
     MotionState m_motion;
 };

@@ -30,10 +30,10 @@ constexpr std::array kControls{
 };
 // clang-format on
 
-void AppendListMirror(std::vector<MenuItemLayout>& items, ListId list, MenuCommand base) {
+void AppendListMirror(std::vector<MenuItemLayout>& items, ListId list) {
     const auto captions = ListItems(list);
     for (size_t i = 0; i < captions.size(); ++i) {
-        items.push_back({captions[i], CommandNumber(base, static_cast<int>(i))});
+        items.push_back({captions[i], CommandNumber(MarkGroup(list), static_cast<int>(i))});
     }
 }
 
@@ -47,13 +47,12 @@ std::vector<MenuLayout> MainMenus() {
     constexpr auto kSep = static_cast<uint16_t>(MenuCommand::kSeparator);
 
     std::vector<MenuItemLayout> settings;
-    AppendListMirror(settings, ListId::kDirection, MenuCommand::kSetA);
-    settings.push_back({"-", kSep});
-    AppendListMirror(settings, ListId::kSpeed, MenuCommand::kSetB);
-    settings.push_back({"-", kSep});
-    AppendListMirror(settings, ListId::kStartKey, MenuCommand::kSetC);
-    settings.push_back({"-", kSep});
-    AppendListMirror(settings, ListId::kStopKey, MenuCommand::kSetD);
+    for (ListId list : kAllLists) {
+        if (list != kAllLists.front()) {
+            settings.push_back({"-", kSep});
+        }
+        AppendListMirror(settings, list);
+    }
 
     return {
         {"ファイル(&F)",

@@ -77,6 +77,13 @@ constexpr uint16_t CommandNumber(MenuCommand base, int index = 0) {
     return static_cast<uint16_t>(static_cast<uint16_t>(base) + index);
 }
 
+// The Settings menu group that mirrors a list.
+constexpr MenuCommand MarkGroup(ListId list) {
+    constexpr MenuCommand kGroups[] = {MenuCommand::kSetA, MenuCommand::kSetB, MenuCommand::kSetC,
+                                       MenuCommand::kSetD};
+    return kGroups[static_cast<int>(list)];
+}
+
 // The top-level menus that run control switches and start-up hides.
 enum class MenuId { kSet, kExeStart, kExeStop, kPop };
 

@@ -15,6 +15,11 @@ public:
     virtual void AddItem(ListId list, std::string_view item) = 0;
     // The selected index, kNoSelection when nothing is selected.
     virtual int16_t ListIndex(ListId list) const = 0;
+    // Selects an item of the list (kNoSelection: none) without raising its Click: the form
+    // raises that itself, whatever the toolkit does.
+    virtual void SetListIndex(ListId list, int16_t index) = 0;
+    // The check mark of item `item` of the Settings menu group that mirrors `list`.
+    virtual void SetMarkChecked(ListId list, int16_t item, bool checked) = 0;
 
     virtual void SetEnabled(ControlId control, bool enabled) = 0;
     virtual void SetMenuEnabled(MenuId menu, bool enabled) = 0;
@@ -26,6 +31,19 @@ public:
 
     // Closes the window; the program ends with it.
     virtual void Unload() = 0;
+
+    // Hides or shows the window; shown, it comes to the front.
+    virtual void SetVisible(bool visible) = 0;
+    // The notification-area icon: the window's icon with the program's title as its tip.
+    virtual void AddTrayIcon() = 0;
+    // Deletes the icon; harmless when none was ever added.
+    virtual void DeleteTrayIcon() = 0;
+    // Makes the window the one that receives the user's input.
+    virtual void SetForeground() = 0;
+    // Handles the events that are waiting, then returns.
+    virtual void DoEvents() = 0;
+    // Opens the menu as a popup at the pointer and returns when it closes.
+    virtual void PopupMenu(MenuId menu) = 0;
 };
 
 }  // namespace pendrel

@@ -8,6 +8,7 @@
 #include "app/main_window_win.h"
 #include "hotkeys/desktop_win.h"
 #include "platform/text_win.h"
+#include "settings/profile_win.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InitCommonControlsEx(&controls);
 
     pendrel::Win32Desktop desktop;
-    pendrel::MainWindow window(instance, desktop, ExecutablePath());
+    pendrel::Win32Profile profile;
+    pendrel::MainWindow window(instance, desktop, profile, ExecutablePath());
     if (!window.Create(showCommand)) {
         return 1;
     }

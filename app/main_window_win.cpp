@@ -61,8 +61,10 @@ void FitClosedListHeight(HWND list, int height) {
 }
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance, Desktop& desktop, std::string executablePath)
-    : m_instance(instance), m_form(*this, desktop, std::move(executablePath)) {}
+MainWindow::MainWindow(HINSTANCE instance, Desktop& desktop, ProfileFunctions& profile,
+                       std::string executablePath)
+    : m_instance(instance),
+      m_form(*this, FormServices{desktop, profile, m_hotKeys}, std::move(executablePath)) {}
 
 MainWindow::~MainWindow() {
     if (m_hwnd) {
@@ -122,6 +124,7 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
         auto* self = static_cast<MainWindow*>(create->lpCreateParams);
         self->m_hwnd = hwnd;
+        self->m_hotKeys.Bind(hwnd);
         self->m_dpi = GetDpiForWindow(hwnd);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
@@ -157,15 +160,38 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DPICHANGED:
             OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
+        case kTrayCallbackMessage:
+            if (wParam == kTrayIconId) {
+                m_form.TrayIcon_Callback(LOWORD(lParam));
+            }
+            return 0;
+        case WM_ENDSESSION:
+            // The session ends without closing the window: save and release now.
+            if (wParam) {
+                UnloadForm();
+            }
+            return 0;
         case WM_DESTROY:
             OnDestroy();
             return 0;
         default:
+            if (message == m_taskbarCreated && m_taskbarCreated != 0) {
+                // A restarted shell has forgotten the icon; a hidden window would be lost.
+                if (m_nidTray.cbSize != 0) {
+                    Shell_NotifyIconW(NIM_ADD, &m_nidTray);
+                }
+                return 0;
+            }
             return DefWindowProcW(m_hwnd, message, wParam, lParam);
     }
 }
 
 bool MainWindow::OnCreate() {
+    m_taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    if (m_taskbarCreated != 0) {
+        // Also when run elevated, where messages from the shell are filtered.
+        ChangeWindowMessageFilterEx(m_hwnd, m_taskbarCreated, MSGFLT_ALLOW, nullptr);
+    }
     CreateMenus();
     CreateControls();
     CreateTooltips();
@@ -289,10 +315,15 @@ void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
 
 void MainWindow::OnCommand(WORD id, WORD code, HWND control) {
     if (control) {
+        const auto controlId = static_cast<ControlId>(id - kControlIdBase);
+        if (code == CBN_SELCHANGE) {
+            OnListChanged(controlId);
+            return;
+        }
         if (code != BN_CLICKED) {
             return;
         }
-        switch (static_cast<ControlId>(id - kControlIdBase)) {
+        switch (controlId) {
             case ControlId::kCmdExeMous0:
                 m_form.cmdExeMous_Click(0);
                 break;
@@ -317,12 +348,67 @@ void MainWindow::OnCommand(WORD id, WORD code, HWND control) {
         }
         return;
     }
-    if (id == CommandNumber(MenuCommand::kFileExit)) {
+    OnMenuCommand(id);
+}
+
+void MainWindow::OnListChanged(ControlId list) {
+    switch (list) {
+        case ControlId::kCboMove0:
+            m_form.cboMove_Click(0);
+            break;
+        case ControlId::kCboMove1:
+            m_form.cboMove_Click(1);
+            break;
+        case ControlId::kCboButton0:
+            m_form.cboButton_Click(0);
+            break;
+        case ControlId::kCboButton1:
+            m_form.cboButton_Click(1);
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::OnMenuCommand(WORD id) {
+    // The item of a menu array with this command, or -1.
+    const auto itemOf = [id](MenuCommand base, size_t count) -> int16_t {
+        const int item = id - CommandNumber(base);
+        return item >= 0 && static_cast<size_t>(item) < count ? static_cast<int16_t>(item) : -1;
+    };
+    if (id == CommandNumber(MenuCommand::kFileTask)) {
+        m_form.mnuFileTask_Click();
+    } else if (id == CommandNumber(MenuCommand::kFileExit)) {
         m_form.mnuFileExit_Click();
-    } else if (id == CommandNumber(MenuCommand::kExeMouse, 0) ||
-               id == CommandNumber(MenuCommand::kExeMouse, 1)) {
-        m_form.mnuExeMouse_Click(static_cast<int16_t>(id - CommandNumber(MenuCommand::kExeMouse)));
+    } else if (id == CommandNumber(MenuCommand::kPopExit)) {
+        m_form.mnuPopExit_Click();
+    } else if (const int16_t start = itemOf(MenuCommand::kExeMouse, 2); start >= 0) {
+        m_form.mnuExeMouse_Click(start);
         EnsureFocus();
+    } else if (const int16_t pop = itemOf(MenuCommand::kPopMouse, 2); pop >= 0) {
+        m_form.mnuPopMouse_Click(pop);
+        EnsureFocus();
+    } else {
+        for (ListId list : kAllLists) {
+            const int16_t item = itemOf(MarkGroup(list), ListItems(list).size());
+            if (item < 0) {
+                continue;
+            }
+            switch (list) {
+                case ListId::kDirection:
+                    m_form.mnuSetA_Click(item);
+                    break;
+                case ListId::kSpeed:
+                    m_form.mnuSetB_Click(item);
+                    break;
+                case ListId::kStartKey:
+                    m_form.mnuSetC_Click(item);
+                    break;
+                case ListId::kStopKey:
+                    m_form.mnuSetD_Click(item);
+                    break;
+            }
+        }
     }
 }
 
@@ -385,7 +471,17 @@ LRESULT MainWindow::OnCtlColorStatic(HDC dc, HWND control) {
     return background;
 }
 
+// The shutdown sequence, once: at the window's end or earlier when the session ends.
+void MainWindow::UnloadForm() {
+    if (m_unloaded) {
+        return;
+    }
+    m_unloaded = true;
+    m_form.Form_Unload();
+}
+
 void MainWindow::OnDestroy() {
+    UnloadForm();
     // The timer ends with the window.
     KillTimer(m_hwnd, kTimer1Id);
     m_timerEnabled = false;
@@ -402,6 +498,15 @@ void MainWindow::AddItem(ListId list, std::string_view item) {
 int16_t MainWindow::ListIndex(ListId list) const {
     const LRESULT index = SendMessageW(Control(ListControl(list)), CB_GETCURSEL, 0, 0);
     return index == CB_ERR ? kNoSelection : static_cast<int16_t>(index);
+}
+
+void MainWindow::SetListIndex(ListId list, int16_t index) {
+    SendMessageW(Control(ListControl(list)), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void MainWindow::SetMarkChecked(ListId list, int16_t item, bool checked) {
+    CheckMenuItem(m_menuBar, CommandNumber(MarkGroup(list), item),
+                  MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void MainWindow::SetEnabled(ControlId control, bool enabled) {
@@ -475,6 +580,62 @@ void MainWindow::Unload() {
 
 void MainWindow::MsgBox(std::string_view text, int style) {
     MessageBoxW(m_hwnd, Widen(text).c_str(), Widen(kAppTitle).c_str(), static_cast<UINT>(style));
+}
+
+void MainWindow::SetVisible(bool visible) {
+    if (!visible) {
+        ShowWindow(m_hwnd, SW_HIDE);
+        return;
+    }
+    ShowWindow(m_hwnd, IsIconic(m_hwnd) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(m_hwnd);
+}
+
+void MainWindow::AddTrayIcon() {
+    m_nidTray = NOTIFYICONDATAW{};
+    m_nidTray.cbSize = sizeof(m_nidTray);
+    m_nidTray.hWnd = m_hwnd;
+    m_nidTray.uID = kTrayIconId;
+    m_nidTray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    m_nidTray.uCallbackMessage = kTrayCallbackMessage;
+    m_nidTray.hIcon = reinterpret_cast<HICON>(GetClassLongPtrW(m_hwnd, GCLP_HICONSM));
+    const std::wstring tip = Widen(kAppTitle);
+    tip.copy(m_nidTray.szTip, std::size(m_nidTray.szTip) - 1);
+    Shell_NotifyIconW(NIM_ADD, &m_nidTray);
+}
+
+void MainWindow::DeleteTrayIcon() {
+    Shell_NotifyIconW(NIM_DELETE, &m_nidTray);
+}
+
+void MainWindow::SetForeground() {
+    SetForegroundWindow(m_hwnd);
+}
+
+void MainWindow::DoEvents() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Not ours to take: the program's own loop ends on it.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        if (!PreTranslateMessage(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+void MainWindow::PopupMenu(MenuId menu) {
+    if (menu != MenuId::kPop || !m_popMenu) {
+        return;
+    }
+    POINT at{};
+    GetCursorPos(&at);
+    TrackPopupMenu(m_popMenu, TPM_RIGHTBUTTON, at.x, at.y, 0, m_hwnd, nullptr);
+    // Lets the menu close properly when the next click goes elsewhere.
+    PostMessageW(m_hwnd, WM_NULL, 0, 0);
 }
 
 }  // namespace pendrel

@@ -2,12 +2,16 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <array>
 #include <string>
 
 #include "app/main_form.h"
 #include "app/main_view.h"
+#include "hotkeys/window_hook_win.h"
 #include "platform/handles_win.h"
+#include "settings/ini.h"
 
 namespace pendrel {
 
@@ -16,8 +20,12 @@ namespace pendrel {
 class MainWindow final : public MainView {
 public:
     static constexpr int kControlIdBase = 1000;
+    // What the tray icon sends with a mouse message number in lParam.
+    static constexpr UINT kTrayCallbackMessage = WM_APP + 1;
+    static constexpr UINT kTrayIconId = 1;
 
-    MainWindow(HINSTANCE instance, Desktop& desktop, std::string executablePath);
+    MainWindow(HINSTANCE instance, Desktop& desktop, ProfileFunctions& profile,
+               std::string executablePath);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -38,6 +46,8 @@ public:
     // MainView
     void AddItem(ListId list, std::string_view item) override;
     int16_t ListIndex(ListId list) const override;
+    void SetListIndex(ListId list, int16_t index) override;
+    void SetMarkChecked(ListId list, int16_t item, bool checked) override;
     void SetEnabled(ControlId control, bool enabled) override;
     void SetMenuEnabled(MenuId menu, bool enabled) override;
     void SetMenuVisible(MenuId menu, bool visible) override;
@@ -45,6 +55,12 @@ public:
     bool TimerEnabled() const override { return m_timerEnabled; }
     void Unload() override;
     void MsgBox(std::string_view text, int style) override;
+    void SetVisible(bool visible) override;
+    void AddTrayIcon() override;
+    void DeleteTrayIcon() override;
+    void SetForeground() override;
+    void DoEvents() override;
+    void PopupMenu(MenuId menu) override;
 
 private:
     static constexpr size_t Slot(ControlId id) { return static_cast<size_t>(id); }
@@ -58,6 +74,9 @@ private:
     void OnDpiChanged(UINT dpi, const RECT& suggested);
     LRESULT OnCtlColorStatic(HDC dc, HWND control);
     void OnDestroy();
+    void OnListChanged(ControlId list);
+    void OnMenuCommand(WORD id);
+    void UnloadForm();
 
     void CreateControls();
     void CreateMenus();
@@ -69,6 +88,7 @@ private:
     int TopLevelPosition(HMENU submenu) const;
 
     HINSTANCE m_instance;
+    Win32HotKeys m_hotKeys;  // before the form, which registers through it
     frmMain m_form;
     HWND m_hwnd = nullptr;
     UINT m_dpi = USER_DEFAULT_SCREEN_DPI;
@@ -81,6 +101,9 @@ private:
     UniqueMenu m_detachedPopMenu;  // owned here while it is off the menu bar
     bool m_timerEnabled = false;
     HWND m_lastFocus = nullptr;
+    NOTIFYICONDATAW m_nidTray{};  // all zeros until the first tray command
+    UINT m_taskbarCreated = 0;
+    bool m_unloaded = false;
 };
 
 }  // namespace pendrel

@@ -2,93 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
-#include "hotkeys/work_area.h"
+#include "form_fakes.h"
 
 namespace pendrel {
 namespace {
 
-// Everything the form can set on its window, so that states can be compared whole.
-struct ViewState {
-    std::map<ListId, std::vector<std::string>> items;
-    std::map<ControlId, bool> enabled;
-    std::map<MenuId, bool> menuEnabled;
-    std::map<MenuId, bool> menuVisible;
-    bool timer = false;
-    bool unloaded = false;
-    std::vector<std::pair<std::string, int>> messages;
-    bool operator==(const ViewState&) const = default;
-};
-
-class FakeView final : public MainView {
-public:
-    ViewState state;
-    std::map<ListId, int16_t> selection;
-
-    void AddItem(ListId list, std::string_view item) override {
-        state.items[list].emplace_back(item);
-    }
-    int16_t ListIndex(ListId list) const override {
-        const auto it = selection.find(list);
-        return it == selection.end() ? kNoSelection : it->second;
-    }
-    void SetEnabled(ControlId control, bool enabled) override { state.enabled[control] = enabled; }
-    void SetMenuEnabled(MenuId menu, bool enabled) override { state.menuEnabled[menu] = enabled; }
-    void SetMenuVisible(MenuId menu, bool visible) override { state.menuVisible[menu] = visible; }
-    void SetTimerEnabled(bool enabled) override { state.timer = enabled; }
-    bool TimerEnabled() const override { return state.timer; }
-    void Unload() override { state.unloaded = true; }
-    void MsgBox(std::string_view text, int style) override {
-        state.messages.emplace_back(text, style);
-    }
-
-    // Controls and menus start enabled and visible, as on a new window.
-    bool Enabled(ControlId id) const {
-        const auto it = state.enabled.find(id);
-        return it == state.enabled.end() || it->second;
-    }
-    bool MenuEnabled(MenuId id) const {
-        const auto it = state.menuEnabled.find(id);
-        return it == state.menuEnabled.end() || it->second;
-    }
-};
-
-class FakeDesktop final : public Desktop {
-public:
-    int32_t workAreaResult = 1;
-    Rect workArea{0, 0, 800, 560};
-    bool readFails = false;
-    Point pointer{100, 100};
-    std::vector<Point> writes;
-
-    int32_t QueryWorkArea(Rect& area) override {
-        area = workArea;
-        return workAreaResult;
-    }
-    void GetCursorPos(Point& p) override {
-        if (!readFails) {
-            p = pointer;
-        }
-    }
-    void SetCursorPos(Point p) override {
-        pointer = p;
-        writes.push_back(p);
-    }
-};
-
-class MainFormTest : public testing::Test {
+class MainFormTest : public testing::Test, protected FormFixture {
 protected:
-    FakeView view;
-    FakeDesktop desktop;
-    frmMain form{view, desktop, R"(C:\Tools\pendrel.exe)"};
-
     void Select(int16_t direction, int16_t speed) {
-        view.selection[ListId::kDirection] = direction;
-        view.selection[ListId::kSpeed] = speed;
+        view.state.selection[ListId::kDirection] = direction;
+        view.state.selection[ListId::kSpeed] = speed;
     }
 };
 

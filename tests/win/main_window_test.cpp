@@ -11,6 +11,8 @@
 
 #include "hotkeys/desktop_win.h"
 #include "platform/dpi_win.h"
+#include "platform/text_win.h"
+#include "settings/profile_win.h"
 
 namespace pendrel {
 namespace {
@@ -53,10 +55,23 @@ std::vector<std::wstring> ListTexts(HWND list) {
     return texts;
 }
 
+// A folder of its own for the program, so that its settings file starts out missing.
+std::wstring ProgramFolder() {
+    wchar_t temp[MAX_PATH]{};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"pendrel-window-test";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    DeleteFileW((folder + L"\\Pendrel.ini").c_str());
+    return folder;
+}
+
 class MainWindowTest : public testing::Test {
 protected:
     Win32Desktop desktop;
-    MainWindow window{GetModuleHandleW(nullptr), desktop, R"(C:\Tools\pendrel.exe)"};
+    Win32Profile profile;
+    std::wstring folder = ProgramFolder();
+    MainWindow window{GetModuleHandleW(nullptr), desktop, profile,
+                      Narrow(folder + L"\\pendrel.exe")};
 
     void SetUp() override {
         ASSERT_TRUE(window.Create(SW_SHOWNORMAL));
@@ -106,6 +121,16 @@ protected:
     }
     UINT CommandState(MenuCommand base, int index) const {
         return GetMenuState(GetMenu(window.Handle()), CommandNumber(base, index), MF_BYCOMMAND);
+    }
+    // The checked items of a Settings menu group.
+    std::vector<int> CheckedItems(MenuCommand group, size_t count) const {
+        std::vector<int> checked;
+        for (size_t i = 0; i < count; ++i) {
+            if (CommandState(group, static_cast<int>(i)) & MF_CHECKED) {
+                checked.push_back(static_cast<int>(i));
+            }
+        }
+        return checked;
     }
 };
 
@@ -190,23 +215,44 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirTexts) {
     }
 }
 
-TEST_F(MainWindowTest, ListsOfferOnlyTheirItemsWithNothingSelectedAfterStartUp) {
+// Without a settings file the defaults are selected, and their menu items checked.
+TEST_F(MainWindowTest, ListsOfferOnlyTheirItemsWithTheDefaultsSelectedAndChecked) {
     const struct {
         ControlId id;
         std::vector<std::wstring> items;
+        int selected;
+        MenuCommand group;
     } expected[] = {
-        {ControlId::kCboMove0, {L"上下左右に移動", L"上下にのみ移動", L"左右にのみ移動"}},
-        {ControlId::kCboMove1, {L"すごく遅い", L"遅い", L"普通", L"速い", L"すごく速い"}},
+        {ControlId::kCboMove0,
+         {L"上下左右に移動", L"上下にのみ移動", L"左右にのみ移動"},
+         0,
+         MenuCommand::kSetA},
+        {ControlId::kCboMove1,
+         {L"すごく遅い", L"遅い", L"普通", L"速い", L"すごく速い"},
+         2,
+         MenuCommand::kSetB},
         {ControlId::kCboButton0,
-         {L"Shift+Ctrl+F1", L"Shift+Ctrl+F2", L"Shift+Ctrl+F3", L"Shift+Ctrl+F4"}},
+         {L"Shift+Ctrl+F1", L"Shift+Ctrl+F2", L"Shift+Ctrl+F3", L"Shift+Ctrl+F4"},
+         0,
+         MenuCommand::kSetC},
         {ControlId::kCboButton1,
-         {L"ESC キー", L"Shift+Ctrl+F5", L"Shift+Ctrl+F6", L"Shift+Ctrl+F7", L"Shift+Ctrl+F8"}},
+         {L"ESC キー", L"Shift+Ctrl+F5", L"Shift+Ctrl+F6", L"Shift+Ctrl+F7", L"Shift+Ctrl+F8"},
+         0,
+         MenuCommand::kSetD},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(testing::Message() << "list " << static_cast<int>(e.id));
         HWND list = Control(e.id);
         EXPECT_EQ(ListTexts(list), e.items);
-        EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), CB_ERR);
+        EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), e.selected);
+        EXPECT_EQ(CheckedItems(e.group, e.items.size()), std::vector<int>{e.selected});
+        // The menu group mirrors the list's captions.
+        for (size_t i = 0; i < e.items.size(); ++i) {
+            wchar_t caption[64]{};
+            GetMenuStringW(GetMenu(window.Handle()), CommandNumber(e.group, static_cast<int>(i)),
+                           caption, 64, MF_BYCOMMAND);
+            EXPECT_EQ(caption, e.items[i]);
+        }
         // A drop-down list takes no typed text.
         EXPECT_EQ(GetWindowLongPtrW(list, GWL_STYLE) & 3, CBS_DROPDOWNLIST);
     }

@@ -1,1 +1,140 @@
+// The replacement window procedure on a plain window of its own, under the real calls.
 #include "hotkeys/window_hook_win.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace pendrel {
+namespace {
+
+// Every WM_HOTKEY that reached the window's own procedure, by identifier.
+std::vector<int> g_ownProcHotKeys;
+
+LRESULT CALLBACK OwnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_HOTKEY) {
+        g_ownProcHotKeys.push_back(static_cast<int>(wParam));
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+struct RecordingTarget final : HotKeyTarget {
+    std::vector<int16_t> modes;
+    std::function<void()> during;  // what the handling does inside the hook
+    void S_HotKey(int16_t intMode) override {
+        modes.push_back(intMode);
+        if (during) {
+            during();
+        }
+    }
+};
+
+class WindowHookTest : public testing::Test {
+protected:
+    HWND window = nullptr;
+    RecordingTarget target;
+
+    void SetUp() override {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &OwnProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"PendrelHookTest";
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(window, nullptr);
+        g_ownProcHotKeys.clear();
+        g_lngPrevWndProc = 0;
+        g_blnInProc = 0;
+        g_hotKeyTarget = &target;
+        // Atoms as the platform hands them out: 0xC000 and up, negative in 16 bits.
+        g_intHotKeyStart = static_cast<int16_t>(GlobalAddAtomW(L"HOTKEY1"));
+        g_intHotKeyStop = static_cast<int16_t>(GlobalAddAtomW(L"HOTKEY2"));
+        ASSERT_LT(g_intHotKeyStart, 0);
+    }
+
+    void TearDown() override {
+        GlobalDeleteAtom(static_cast<ATOM>(g_intHotKeyStart));
+        GlobalDeleteAtom(static_cast<ATOM>(g_intHotKeyStop));
+        DestroyWindow(window);
+        // The hook keeps the last procedure it replaced; that one belonged to this window.
+        g_lngPrevWndProc = 0;
+        g_hotKeyTarget = nullptr;
+    }
+
+    // Posts a hotkey message as the system does and lets it arrive.
+    void PostHotKey(int32_t identifier) {
+        PostMessageW(window, WM_HOTKEY, static_cast<WPARAM>(identifier), 0);
+        MSG message;
+        while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+
+    LONG_PTR CurrentProc() const { return GetWindowLongPtrW(window, GWLP_WNDPROC); }
+};
+
+TEST_F(WindowHookTest, HotKeysReachTheFormAndEveryMessageReachesTheWindow) {
+    S_HookWindow(window);
+    EXPECT_EQ(CurrentProc(), reinterpret_cast<LONG_PTR>(&F_WindowProc));
+    EXPECT_EQ(g_lngPrevWndProc, reinterpret_cast<LONG_PTR>(&OwnProc));
+
+    const int32_t start = WidenHotKeyId(g_intHotKeyStart);
+    const int32_t stop = WidenHotKeyId(g_intHotKeyStop);
+    const int32_t unknown = 0x1234;
+    PostHotKey(start);
+    PostHotKey(stop);
+    PostHotKey(unknown);
+    // The atom's number without its sign is not the registered identifier.
+    PostHotKey(static_cast<int32_t>(static_cast<uint16_t>(g_intHotKeyStart)));
+
+    EXPECT_EQ(target.modes, (std::vector<int16_t>{0, 1}));
+    EXPECT_EQ(g_ownProcHotKeys.size(), 4u) << "every hotkey message is passed on, known or not";
+    EXPECT_EQ(g_blnInProc, 0);
+}
+
+TEST_F(WindowHookTest, UnhookPutsTheWindowsOwnProcedureBack) {
+    EXPECT_EQ(F_UnhookWindow(window), 0) << "nothing hooked yet";
+    S_HookWindow(window);
+    EXPECT_EQ(F_UnhookWindow(window), reinterpret_cast<LONG_PTR>(&F_WindowProc));
+    EXPECT_EQ(CurrentProc(), reinterpret_cast<LONG_PTR>(&OwnProc));
+
+    PostHotKey(WidenHotKeyId(g_intHotKeyStart));
+    EXPECT_TRUE(target.modes.empty()) << "no longer hooked";
+    EXPECT_EQ(g_ownProcHotKeys.size(), 1u);
+}
+
+TEST_F(WindowHookTest, HookAfterUnhookNeverStacks) {
+    for (int i = 0; i < 3; ++i) {
+        F_UnhookWindow(window);
+        S_HookWindow(window);
+    }
+    EXPECT_EQ(g_lngPrevWndProc, reinterpret_cast<LONG_PTR>(&OwnProc));
+    PostHotKey(WidenHotKeyId(g_intHotKeyStart));
+    EXPECT_EQ(target.modes.size(), 1u);
+    EXPECT_EQ(g_ownProcHotKeys.size(), 1u);
+    F_UnhookWindow(window);
+    EXPECT_EQ(CurrentProc(), reinterpret_cast<LONG_PTR>(&OwnProc));
+}
+
+// A Start re-hooks the window and may send it messages while the hotkey is handled.
+TEST_F(WindowHookTest, HandlingAHotKeyNeitherNestsNorLosesTheMessage) {
+    S_HookWindow(window);
+    const int32_t start = WidenHotKeyId(g_intHotKeyStart);
+    target.during = [&] {
+        SendMessageW(window, WM_HOTKEY, static_cast<WPARAM>(start), 0);
+        F_UnhookWindow(window);
+        S_HookWindow(window);
+    };
+    PostHotKey(start);
+    EXPECT_EQ(target.modes, (std::vector<int16_t>{0})) << "the inner message started nothing";
+    EXPECT_EQ(g_ownProcHotKeys.size(), 2u) << "both messages reached the window";
+    EXPECT_EQ(g_blnInProc, 0);
+    EXPECT_EQ(CurrentProc(), reinterpret_cast<LONG_PTR>(&F_WindowProc));
+}
+
+}  // namespace
+}  // namespace pendrel

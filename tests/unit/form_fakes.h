@@ -1,0 +1,233 @@
+#pragma once
+
+// Stand-ins for the window and the platform services of the main form: each records what
+// the form did to it, so that tests compare whole states.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "app/main_form.h"
+#include "app/main_view.h"
+#include "hotkeys/hotkeys.h"
+#include "platform/desktop.h"
+#include "settings/ini.h"
+
+namespace pendrel {
+
+struct ViewState {
+    std::map<ListId, std::vector<std::string>> items;
+    std::map<ListId, int16_t> selection;
+    std::map<std::pair<ListId, int16_t>, bool> marks;
+    std::map<ControlId, bool> enabled;
+    std::map<MenuId, bool> menuEnabled;
+    std::map<MenuId, bool> menuVisible;
+    bool timer = false;
+    bool unloaded = false;
+    bool visible = true;
+    std::vector<std::pair<std::string, int>> messages;
+    bool operator==(const ViewState&) const = default;
+};
+
+class FakeView final : public MainView {
+public:
+    ViewState state;
+    // The window's own calls in order, for what only order shows (tray, popup).
+    std::vector<std::string> calls;
+
+    void AddItem(ListId list, std::string_view item) override {
+        state.items[list].emplace_back(item);
+    }
+    int16_t ListIndex(ListId list) const override {
+        const auto it = state.selection.find(list);
+        return it == state.selection.end() ? kNoSelection : it->second;
+    }
+    void SetListIndex(ListId list, int16_t index) override { state.selection[list] = index; }
+    void SetMarkChecked(ListId list, int16_t item, bool checked) override {
+        state.marks[{list, item}] = checked;
+    }
+    void SetEnabled(ControlId control, bool enabled) override { state.enabled[control] = enabled; }
+    void SetMenuEnabled(MenuId menu, bool enabled) override { state.menuEnabled[menu] = enabled; }
+    void SetMenuVisible(MenuId menu, bool visible) override { state.menuVisible[menu] = visible; }
+    void SetTimerEnabled(bool enabled) override { state.timer = enabled; }
+    bool TimerEnabled() const override { return state.timer; }
+    void Unload() override { state.unloaded = true; }
+    void MsgBox(std::string_view text, int style) override {
+        state.messages.emplace_back(text, style);
+    }
+    void SetVisible(bool visible) override {
+        state.visible = visible;
+        calls.push_back(visible ? "show" : "hide");
+    }
+    void AddTrayIcon() override { calls.push_back("tray add"); }
+    void DeleteTrayIcon() override { calls.push_back("tray delete"); }
+    void SetForeground() override { calls.push_back("foreground"); }
+    void DoEvents() override { calls.push_back("events"); }
+    void PopupMenu(MenuId menu) override {
+        calls.push_back(menu == MenuId::kPop ? "popup POPUP" : "popup other");
+    }
+
+    // Controls and menus start enabled and visible, as on a new window.
+    bool Enabled(ControlId id) const {
+        const auto it = state.enabled.find(id);
+        return it == state.enabled.end() || it->second;
+    }
+    bool MenuEnabled(MenuId id) const {
+        const auto it = state.menuEnabled.find(id);
+        return it == state.menuEnabled.end() || it->second;
+    }
+    // The checked items of a list's menu group.
+    std::vector<int16_t> Checked(ListId list) const {
+        std::vector<int16_t> checked;
+        for (const auto& [key, on] : state.marks) {
+            if (key.first == list && on) {
+                checked.push_back(key.second);
+            }
+        }
+        return checked;
+    }
+};
+
+class FakeDesktop final : public Desktop {
+public:
+    int32_t workAreaResult = 1;
+    Rect workArea{0, 0, 800, 560};
+    bool readFails = false;
+    Point pointer{100, 100};
+    std::vector<Point> writes;
+
+    int32_t QueryWorkArea(Rect& area) override {
+        area = workArea;
+        return workAreaResult;
+    }
+    void GetCursorPos(Point& p) override {
+        if (!readFails) {
+            p = pointer;
+        }
+    }
+    void SetCursorPos(Point p) override {
+        pointer = p;
+        writes.push_back(p);
+    }
+};
+
+// A profile file per name: section → key → value; writes can be made to fail.
+class FakeProfile final : public ProfileFunctions {
+public:
+    std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> files;
+    bool writesFail = false;
+    // Every write in order: file, section, key, value.
+    std::vector<std::tuple<std::string, std::string, std::string, std::string>> writes;
+
+    std::string GetString(std::string_view section, std::string_view key,
+                          std::string_view fallback, size_t bufferChars,
+                          std::string_view fileName) override {
+        std::string value(fallback);
+        if (const auto file = files.find(std::string(fileName)); file != files.end()) {
+            if (const auto sec = file->second.find(std::string(section));
+                sec != file->second.end()) {
+                if (const auto k = sec->second.find(std::string(key)); k != sec->second.end()) {
+                    value = k->second;
+                }
+            }
+        }
+        // Cut to the buffer, as the platform does; the fakes' values are ASCII.
+        if (bufferChars == 0) {
+            return {};
+        }
+        return value.substr(0, bufferChars - 1);
+    }
+
+    int32_t WriteString(std::string_view section, std::string_view key, std::string_view value,
+                        std::string_view fileName) override {
+        writes.emplace_back(fileName, section, key, value);
+        if (writesFail) {
+            return 0;
+        }
+        files[std::string(fileName)][std::string(section)][std::string(key)] = value;
+        return 1;
+    }
+};
+
+// Atoms, registrations and the hook as the platform would hold them.
+class FakeHotKeys final : public HotKeyServices {
+public:
+    std::map<int16_t, std::string> atoms;           // live atoms
+    std::map<int32_t, HotKey> registered;           // identifier → key
+    std::vector<std::pair<uint32_t, uint32_t>> taken;  // keys other programs hold
+    HotKeyTarget* hooked = nullptr;
+    int hookDepth = 0;  // how many hooks are stacked on the window
+    std::vector<std::string> calls;
+
+    int16_t AddAtom(std::string_view name) override {
+        // New numbers each time, as after a delete the platform may hand out another.
+        const auto atom = static_cast<int16_t>(0xC000 + m_next++);
+        atoms[atom] = name;
+        calls.push_back("add " + std::string(name));
+        return atom;
+    }
+    void DeleteAtom(int16_t atom) override {
+        atoms.erase(atom);
+        calls.push_back("delete");
+    }
+    void Register(int32_t identifier, uint32_t modifiers, uint32_t virtualKey) override {
+        calls.push_back("register");
+        for (const auto& [mods, key] : taken) {
+            if (mods == modifiers && key == virtualKey) {
+                return;  // held by another program: refused
+            }
+        }
+        for (const auto& [id, key] : registered) {
+            if (key == HotKey{modifiers, virtualKey}) {
+                return;
+            }
+        }
+        registered.emplace(identifier, HotKey{modifiers, virtualKey});
+    }
+    void Unregister(int32_t identifier) override {
+        registered.erase(identifier);
+        calls.push_back("unregister");
+    }
+    void HookWindow(HotKeyTarget& target) override {
+        hooked = &target;
+        ++hookDepth;
+        calls.push_back("hook");
+    }
+    void UnhookWindow() override {
+        if (hookDepth > 0) {
+            --hookDepth;
+        }
+        calls.push_back("unhook");
+    }
+
+    // The system delivers a key: the hooked window gets the identifier it was registered under.
+    bool Press(HotKey key) {
+        for (const auto& [id, registeredKey] : registered) {
+            if (registeredKey == key && hooked && hookDepth > 0) {
+                if (const auto mode = HotKeyMode(id)) {
+                    hooked->S_HotKey(*mode);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_next = 0;
+};
+
+// The form with every fake, its executable in C:\Tools.
+struct FormFixture {
+    FakeView view;
+    FakeDesktop desktop;
+    FakeProfile profile;
+    FakeHotKeys hotKeys;
+    frmMain form{view, FormServices{desktop, profile, hotKeys}, R"(C:\Tools\pendrel.exe)"};
+};
+
+}  // namespace pendrel

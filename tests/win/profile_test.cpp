@@ -1,1 +1,204 @@
+// The settings store against the system's own profile functions, in a private folder.
 #include "settings/profile_win.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/text_win.h"
+#include "settings/settings_file.h"
+
+namespace pendrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProfileTest : public testing::Test {
+protected:
+    Win32Profile profile;
+    fs::path folder;
+
+    // A new folder under the user's temporary folder for every test, so that no file (and
+    // none of the profile functions' cached copies of one) carries over between tests.
+    void SetUp() override {
+        wchar_t temp[MAX_PATH + 1]{};
+        ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
+        for (unsigned attempt = 0;; ++attempt) {
+            folder = fs::path(temp) /
+                     (L"pendrel-profile-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                      std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt));
+            std::error_code error;
+            if (fs::create_directory(folder, error)) {
+                break;
+            }
+            ASSERT_LT(attempt, 100u) << error.message();
+        }
+    }
+
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(folder, error);
+        EXPECT_FALSE(error) << error.message();
+    }
+
+    // Our side speaks UTF-8 paths.
+    static std::string Utf8(const fs::path& path) { return Narrow(path.wstring()); }
+
+    static void WriteBytes(const fs::path& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+        ASSERT_TRUE(out.good());
+    }
+
+    static std::string ReadBytes(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Writes every list's default as the program does at shutdown with default selections.
+    int32_t WriteDefaults(const fs::path& path) {
+        int32_t all = 1;
+        for (const SettingKey& key : SettingKeys()) {
+            if (F_WriteIni(profile, kIniSection, key.key, key.fallback, Utf8(path)) == 0) {
+                all = 0;
+            }
+        }
+        return all;
+    }
+};
+
+TEST_F(ProfileTest, DefaultsIntoANewFileGiveExactlyTheSectionAndFourLines) {
+    const fs::path ini = folder / "Pendrel.ini";
+    ASSERT_NE(WriteDefaults(ini), 0);
+    EXPECT_EQ(ReadBytes(ini), "[Option]\r\nMOVE_1=0\r\nMOVE_2=2\r\nBUTTON_1=0\r\nBUTTON_2=0\r\n");
+    for (const SettingKey& key : SettingKeys()) {
+        SCOPED_TRACE(std::string(key.key));
+        EXPECT_EQ(F_ReadIni(profile, kIniSection, key.key, "x", Utf8(ini)), key.fallback);
+    }
+}
+
+// A save replaces the program's values and leaves whatever else the user keeps in the file.
+TEST_F(ProfileTest, WritesRoundTripAndKeepTheUsersOtherEntries) {
+    const fs::path ini = folder / "Pendrel.ini";
+    WriteBytes(ini, "; my notes\r\n[Other]\r\nname=kept\r\n[Option]\r\nMOVE_1=1\r\nUSER=mine\r\n");
+    const struct {
+        const char* key;
+        const char* value;
+    } writes[] = {{"MOVE_1", "-1"}, {"MOVE_2", "4"}, {"BUTTON_1", "3"}, {"BUTTON_2", "0"}};
+    for (const auto& w : writes) {
+        EXPECT_NE(F_WriteIni(profile, kIniSection, w.key, w.value, Utf8(ini)), 0) << w.key;
+    }
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.key);
+        EXPECT_EQ(F_ReadIni(profile, kIniSection, w.key, "x", Utf8(ini)), w.value);
+    }
+    EXPECT_EQ(F_ReadIni(profile, kIniSection, "USER", "x", Utf8(ini)), "mine");
+    EXPECT_EQ(F_ReadIni(profile, "Other", "name", "x", Utf8(ini)), "kept");
+    const std::string bytes = ReadBytes(ini);
+    EXPECT_NE(bytes.find("; my notes"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("[Other]\r\nname=kept\r\n"), std::string::npos) << bytes;
+}
+
+// How a save leaves a file the user already has: rewritten with CRLF line ends, in the
+// encoding it was found in, the key replaced where it stands or added to its section.
+TEST_F(ProfileTest, SaveRewritesAnExistingFileKeepingItsShape) {
+    // Plain literals: with std::string members built from temporaries, this compiler left the
+    // last row of the array corrupted.
+    const struct {
+        const char* name;
+        const char* before;
+        const char* after;  // once MOVE_1=1 is written
+    } cases[] = {
+        {"empty", "", "[Option]\r\nMOVE_1=1\r\n"},
+        {"lf", "[Option]\nMOVE_2=4\n", "[Option]\r\nMOVE_2=4\r\nMOVE_1=1\r\n"},
+        {"bom", "\xEF\xBB\xBF[Option]\r\nMOVE_2=4\r\n",
+         "\xEF\xBB\xBF[Option]\r\nMOVE_2=4\r\nMOVE_1=1\r\n"},
+        {"in place", "[Option]\r\nMOVE_1=2\r\nMOVE_2=4\r\n",
+         "[Option]\r\nMOVE_1=1\r\nMOVE_2=4\r\n"},
+        // Wine adds the new section with no blank line before it.
+        {"after another section", "[Other]\r\na=b\r\n",
+         "[Other]\r\na=b\r\n[Option]\r\nMOVE_1=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path ini = folder / (std::string(c.name) + ".ini");
+        WriteBytes(ini, c.before);
+        ASSERT_NE(F_WriteIni(profile, kIniSection, "MOVE_1", "1", Utf8(ini)), 0);
+        EXPECT_EQ(ReadBytes(ini), std::string(c.after));
+    }
+}
+
+// What a read gives for files as users and editors leave them; each case has a file of its own.
+TEST_F(ProfileTest, ReadsFilesAsEditorsLeaveThem) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string longValue = "12345" + std::string(595, '9');
+    const struct {
+        const char* name;
+        std::string bytes;  // nothing written when `missing`
+        bool missing;
+        std::string expected;  // MOVE_2, default "2"
+    } cases[] = {
+        {"crlf", "[Option]\r\nMOVE_1=1\r\nMOVE_2= 3 \r\n", false, "3"},
+        {"lf", "[Option]\nMOVE_1=1\nMOVE_2=4\n", false, "4"},
+        {"cr", "[Option]\rMOVE_2=4\r", false, "4"},
+        {"no-final-newline", "[Option]\r\nMOVE_2=1", false, "1"},
+        {"spaced", "  [Option]  \r\n  MOVE_2  =  1  \r\n", false, "1"},
+        // Wine takes a UTF-8 byte-order mark as the file's encoding and reads on behind it.
+        {"bom", bom + "[Option]\r\nMOVE_2=4\r\n", false, "4"},
+        {"long", "[Option]\r\nMOVE_2=" + longValue + "\r\n", false, longValue.substr(0, 511)},
+        {"garbage", std::string("\x01\xFF\xFE\x00\x80[Opt\x00ion]\r\n\x7F\x90=", 21), false, "2"},
+        // Returned as it stands; the conversion to an index turns it away.
+        {"garbage-value", "[Option]\r\nMOVE_2=\x01\x02\x7F\r\n", false, "\x01\x02\x7F"},
+        {"other-section", "[Options]\r\nMOVE_2=4\r\n", false, "2"},
+        {"empty", "", false, "2"},
+        {"missing", "", true, "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path ini = folder / (std::string(c.name) + ".ini");
+        if (!c.missing) {
+            WriteBytes(ini, c.bytes);
+        }
+        EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_2", "2", Utf8(ini)), c.expected);
+    }
+}
+
+// A save that cannot happen reports zero, creates nothing, and the next start reads defaults.
+TEST_F(ProfileTest, FailedWriteReturnsZeroAndLeavesTheDefaults) {
+    const fs::path directoryInTheWay = folder / "Pendrel.ini";
+    ASSERT_TRUE(fs::create_directory(directoryInTheWay));
+    const struct {
+        const char* name;
+        fs::path ini;
+    } cases[] = {
+        {"a folder where the file should be", directoryInTheWay},
+        {"missing parent folder", folder / "gone" / "Pendrel.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(profile.WriteString(kIniSection, "MOVE_2", "4", Utf8(c.ini)), 0);
+        EXPECT_EQ(WriteDefaults(c.ini), 0);
+        EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_2", "2", Utf8(c.ini)), "2");
+    }
+    EXPECT_TRUE(fs::is_directory(directoryInTheWay));
+    EXPECT_FALSE(fs::exists(folder / "gone"));
+}
+
+// The program directory may have any name; the path crosses as UTF-8 and must not be
+// squeezed through a code page on the way.
+TEST_F(ProfileTest, JapaneseFolderNameRoundTrips) {
+    const fs::path japanese = folder / fs::path(Widen("設定テスト"));
+    ASSERT_TRUE(fs::create_directory(japanese));
+    const fs::path ini = japanese / "Pendrel.ini";
+    ASSERT_NE(F_WriteIni(profile, kIniSection, "BUTTON_2", "4", Utf8(ini)), 0);
+    EXPECT_EQ(F_ReadIni(profile, kIniSection, "BUTTON_2", "0", Utf8(ini)), "4");
+    EXPECT_EQ(ReadBytes(ini), "[Option]\r\nBUTTON_2=4\r\n");
+}
+
+}  // namespace
+}  // namespace pendrel

@@ -2,13 +2,16 @@
 
 add_library(pendrel_win STATIC
   app/main_window_win.cpp
+  fileutil/file_exe_win.cpp
+  fileutil/file_win.cpp
   hotkeys/desktop_win.cpp
   hotkeys/window_hook_win.cpp
   platform/dpi_win.cpp
   platform/text_win.cpp
   settings/profile_win.cpp
 )
-target_link_libraries(pendrel_win PUBLIC pendrel_core user32 gdi32 comctl32 shell32)
+target_link_libraries(pendrel_win PUBLIC pendrel_core user32 gdi32 comctl32 comdlg32 shell32
+                                         ole32 oleaut32 uuid)
 target_compile_definitions(pendrel_win PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                                               _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 pendrel_warnings(pendrel_win)

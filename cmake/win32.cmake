@@ -2,11 +2,13 @@
 
 add_library(pendrel_win STATIC
   app/main_window_win.cpp
+  fileutil/automation_win.cpp
   fileutil/file_exe_win.cpp
   fileutil/file_win.cpp
   hotkeys/desktop_win.cpp
   hotkeys/window_hook_win.cpp
   platform/dpi_win.cpp
+  platform/system_error_win.cpp
   platform/text_win.cpp
   settings/profile_win.cpp
 )

@@ -1,0 +1,1 @@
+#include "fileutil/automation_win.h"

@@ -1,0 +1,1 @@
+#include "fileutil/file_exe_win.h"

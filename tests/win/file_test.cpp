@@ -1,0 +1,1 @@
+#include "fileutil/file_win.h"

@@ -96,8 +96,9 @@ def main():
         # windows, and the motion starts from where Wine thinks it is.
         left, top, width, height = host.window_rect()
         host.move_pointer(left + width // 2, top + height // 2)
-        # Direction: 上下左右に移動 (first item). Speed: 速い (fourth item).
-        host.key("Down", "Tab", "Down", "Down", "Down", "Down")
+        # The program starts from a folder of its own, with no settings file: the defaults
+        # are selected. Direction: 上下左右に移動 as it is. Speed: 普通, then one down to 速い.
+        host.key("Tab", "Down")
         time.sleep(0.2)  # lets Wine take in the pointer's move before the first tick
         host.key("alt+s")
         points = record(host, screenshot)

@@ -23,6 +23,8 @@ TICK = 0.050                   # the motion timer, in seconds
 # 50 ms timer, anything outside it is a different interval.
 TICK_RANGE = (0.040, 0.090)
 SAMPLE_SECONDS = 3.0           # long enough for a bounce at each edge (a round trip is ~2 s)
+# Start-up state: direction 上下左右に移動, speed すごく遅い, stop key Shift+Ctrl+F5.
+SETTINGS = b"[Option]\r\nMOVE_1=0\r\nMOVE_2=0\r\nBUTTON_1=0\r\nBUTTON_2=1\r\n"
 
 
 class CheckFailed(AssertionError):
@@ -144,12 +146,15 @@ def check_menu_keys(host):
 
 def run(exe):
     with WineHost(exe, size=SCREEN) as host:
-        host.start_program()
+        # The slowest speed and both axes to begin with, so that the keys below must change
+        # both lists; and a stop key other than Escape, which as the stop key would be taken
+        # by the program and never reach the menu that check_menu_keys closes with it.
+        host.start_program(ini=SETTINGS)
         check_menu_keys(host)
         x0, y0 = start_point(host)
         host.move_pointer(x0, y0)
-        # Direction: no selection, then 上下左右, 上下, 左右にのみ移動. Speed: …, 普通.
-        host.key("Down", "Down", "Down", "Tab", "Down", "Down", "Down")
+        # Direction: 上下左右 to 上下, 左右にのみ移動. Speed: すごく遅い to 遅い, 普通.
+        host.key("Down", "Down", "Tab", "Down", "Down")
 
         idle = sample(host, 0.5, time.monotonic())
         check(all((x, y) == (x0, y0) for _, x, y in idle),

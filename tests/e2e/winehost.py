@@ -7,16 +7,19 @@ behind and never hangs.
 import fcntl
 import os
 import select
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
 TITLE = "ペンドレル"
 # Its own prefix: `wineserver -k` at the end must not kill Win32 tests that ctest runs in
-# the build's main prefix at the same time.
-DEFAULT_PREFIX = REPO / "build" / "wineprefix-e2e"
+# the build's main prefix at the same time. PENDREL_E2E_PREFIX names another one, for runs
+# that must not share even that (a second checkout, a second engineer's session).
+DEFAULT_PREFIX = Path(os.environ.get("PENDREL_E2E_PREFIX") or REPO / "build" / "wineprefix-e2e")
 
 
 class HostError(RuntimeError):
@@ -31,6 +34,8 @@ class WineHost:
     """A private Xvfb (optionally with openbox) and one pendrel.exe in it.
 
     Use as a context manager: `with WineHost(exe) as host: host.start_program() ...`.
+    The program runs from a fresh folder of the session's own (`program_dir`), so the
+    settings file it keeps beside itself (`ini_path`) starts out absent, or as a test wrote it.
     """
 
     def __init__(self, exe, *, size=(1024, 768), window_manager=False, prefix=None):
@@ -40,7 +45,9 @@ class WineHost:
         self.prefix = Path(prefix or DEFAULT_PREFIX).resolve()
         self.display = None
         self.window = None
+        self.program_dir = None
         self._xvfb = self._wm = self._wine = None
+        self._helpers = []
         self._session_lock = None
         self._old_sigterm = None
 
@@ -114,13 +121,32 @@ class WineHost:
 
     # -- the program -----------------------------------------------------------------------
 
-    def start_program(self, timeout=60):
-        """Starts pendrel.exe and waits until its main window is on the screen."""
-        if not self.exe.is_file():
-            raise HostError(f"no program at {self.exe}")
+    @property
+    def ini_path(self):
+        """The settings file beside the session's copy of the program."""
+        return self.program_dir / "Pendrel.ini" if self.program_dir else None
+
+    def _prepare_prefix(self):
         subprocess.run([str(REPO / "scripts" / "wine-prefix.sh")], env=self.env, check=True,
                        timeout=300, stdout=subprocess.DEVNULL)
-        self._wine = subprocess.Popen(["wine", str(self.exe)], cwd=self.exe.parent, env=self.env,
+
+    def start_program(self, ini=None, timeout=60):
+        """Starts pendrel.exe and waits until its main window is on the screen.
+
+        The program runs as a copy in the session's own folder, made at the first start, so
+        that no run sees the settings another one left behind. `ini` (bytes, or text written
+        as it stands) becomes the settings file before the start.
+        """
+        if not self.exe.is_file():
+            raise HostError(f"no program at {self.exe}")
+        self._prepare_prefix()
+        if self.program_dir is None:
+            self.program_dir = Path(tempfile.mkdtemp(prefix="pendrel-e2e-"))
+            shutil.copy2(self.exe, self.program_dir / self.exe.name)
+        if ini is not None:
+            self.ini_path.write_bytes(ini if isinstance(ini, bytes) else ini.encode("ascii"))
+        exe = self.program_dir / self.exe.name
+        self._wine = subprocess.Popen(["wine", str(exe)], cwd=self.program_dir, env=self.env,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                       start_new_session=True)
 
@@ -149,6 +175,17 @@ class WineHost:
     def running(self):
         return self._wine is not None and self._wine.poll() is None
 
+    def start_helper(self, exe, *args):
+        """Starts another Windows program in the same Wine session (same wineserver, same
+        display), with its standard output readable as text lines; ended with the session."""
+        self._prepare_prefix()
+        helper = subprocess.Popen(["wine", str(exe), *args], env=self.env, text=True,
+                                  encoding="utf-8", stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                                  start_new_session=True)
+        self._helpers.append(helper)
+        return helper
+
     def quit(self, timeout=10):
         """Ends the program with its own Alt+X; returns its exit code."""
         self.key("alt+x")
@@ -165,7 +202,9 @@ class WineHost:
         return int(values["X"]), int(values["Y"])
 
     def move_pointer(self, x, y):
-        self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        # --sync waits for the pointer to move, which it never does if it is there already.
+        if self.pointer() != (x, y):
+            self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
 
     def window_rect(self, frame=False):
         """The main window on the screen as (left, top, width, height): Wine's own X window
@@ -184,21 +223,31 @@ class WineHost:
                         rect[3] + top + bottom]
         return tuple(rect)
 
-    def popups(self):
-        """Visible top-level windows other than the main window, as (width, height): open
-        menus and drop-down lists."""
+    def windows(self, name):
+        """Visible windows whose whole title is `name` (a regular expression)."""
+        return self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
+                        check=False).split()
+
+    def popup_rects(self):
+        """Visible top-level windows other than the main window, as (left, top, width,
+        height): open menus and drop-down lists."""
         ids = self.run(["xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--name", ""],
                        check=False).split()
-        sizes = []
+        rects = []
         for window in ids:
             if window == self.window:
                 continue
             out = self.run(["xwininfo", "-id", window], check=False)
             values = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
-            size = (int(values.get("Width", 0)), int(values.get("Height", 0)))
-            if 1 < size[0] < self.size[0] and 1 < size[1] < self.size[1]:
-                sizes.append(size)
-        return sizes
+            rect = tuple(int(values.get(k, 0)) for k in (
+                "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+            if 1 < rect[2] < self.size[0] and 1 < rect[3] < self.size[1]:
+                rects.append(rect)
+        return rects
+
+    def popups(self):
+        """The sizes (width, height) of `popup_rects()`."""
+        return [(width, height) for _, _, width, height in self.popup_rects()]
 
     def screenshot(self, path, crop=None):
         """Saves the screen as a PNG, optionally cropped to (left, top, width, height)."""
@@ -208,15 +257,43 @@ class WineHost:
             args += ["-crop", f"{width}x{height}+{left}+{top}", "+repage"]
         self.run(args + [str(path)])
 
+    def capture(self, rect):
+        """The screen inside (left, top, width, height) as rows of (r, g, b) pixels."""
+        left, top, width, height = rect
+        data = subprocess.run(
+            ["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "+repage",
+             "-depth", "8", "ppm:-"], env=self.env, capture_output=True, timeout=10,
+            check=True).stdout
+        # Binary PPM: "P6", width, height, maximum value, one blank, then the pixels.
+        fields, at = [], 0
+        while len(fields) < 4:
+            while data[at:at + 1].isspace():
+                at += 1
+            end = at
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+        at += 1
+        width, height = int(fields[1]), int(fields[2])
+        pixels = data[at:at + width * height * 3]
+        return [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+                for y in range(height)]
+
     # -- teardown --------------------------------------------------------------------------
 
     def close(self):
-        if self.running():
-            try:
-                os.killpg(self._wine.pid, signal.SIGKILL)
-                self._wine.wait(10)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                pass  # gone already, or stuck in the kernel: wineserver -k below
+        for proc in [self._wine, *self._helpers]:
+            if proc is not None and proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                    proc.wait(10)
+                except (ProcessLookupError, subprocess.TimeoutExpired):
+                    pass  # gone already, or stuck in the kernel: wineserver -k below
+        for proc in self._helpers:
+            if proc.stdout:
+                proc.stdout.close()
+        self._helpers = []
         if self.display:
             # Wine's helpers (explorer, services) outlive the program; they belong to our
             # display, which is about to go.
@@ -236,6 +313,9 @@ class WineHost:
                     proc.wait(5)
         self._wine = self._wm = self._xvfb = None
         self.display = None
+        if self.program_dir:
+            shutil.rmtree(self.program_dir, ignore_errors=True)
+            self.program_dir = None
         if self._session_lock:
             self._session_lock.close()
             self._session_lock = None

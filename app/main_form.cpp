@@ -125,9 +125,7 @@ void frmMain::MarkClick(ListId list, int16_t index) {
     if (index < 0 || static_cast<size_t>(index) >= ListItems(list).size()) {
         return;  // no such item in the group
     }
-    for (size_t item = 0; item < ListItems(list).size(); ++item) {
-        m_view.SetMarkChecked(list, static_cast<int16_t>(item), false);
-    }
+    ClearMarks(list);
     m_view.SetMarkChecked(list, index, true);
     SetListIndex(list, index);
 }
@@ -142,12 +140,16 @@ void frmMain::cboButton_Click(int16_t index) {
 
 // The marks hold no state of their own: they follow the list.
 void frmMain::SetMarks(ListId list) {
-    for (size_t item = 0; item < ListItems(list).size(); ++item) {
-        m_view.SetMarkChecked(list, static_cast<int16_t>(item), false);
-    }
+    ClearMarks(list);
     const int16_t selected = m_view.ListIndex(list);
     if (selected != kNoSelection) {
         m_view.SetMarkChecked(list, selected, true);
+    }
+}
+
+void frmMain::ClearMarks(ListId list) {
+    for (size_t item = 0; item < ListItems(list).size(); ++item) {
+        m_view.SetMarkChecked(list, static_cast<int16_t>(item), false);
     }
 }
 
@@ -174,8 +176,8 @@ void frmMain::SetListIndex(ListId list, int16_t index) {
 // still read.
 void frmMain::S_SetFormFromIni() {
     for (const SettingKey& setting : SettingKeys()) {
-        const std::string value = F_ReadIni(m_services.profile, kIniSection, setting.key,
-                                            setting.fallback, g_sIniPath);
+        const std::string value =
+            F_ReadIni(m_services.profile, kIniSection, setting.key, setting.fallback, g_sIniPath);
         if (const auto index = IniValueToIndex(value, setting.list)) {
             SetListIndex(setting.list, *index);
         }

@@ -69,6 +69,7 @@ private:
     void S_ClearHotKey();
     void MarkClick(ListId list, int16_t index);
     void SetMarks(ListId list);
+    void ClearMarks(ListId list);
     void SetListIndex(ListId list, int16_t index);
 
     MainView& m_view;

@@ -11,7 +11,8 @@ constexpr uint32_t kOfnPathMustExist = 0x800;
 constexpr uint32_t kOfnFileMustExist = 0x1000;
 constexpr uint32_t kOfnExplorer = 0x80000;
 
-constexpr uint32_t kOpenOne = kOfnExplorer | kOfnFileMustExist | kOfnPathMustExist | kOfnHideReadOnly;
+constexpr uint32_t kOpenOne =
+    kOfnExplorer | kOfnFileMustExist | kOfnPathMustExist | kOfnHideReadOnly;
 constexpr uint32_t kOpenSeveral = kOpenOne | kOfnAllowMultiSelect;
 // The Save dialog keeps "file must exist" beside the overwrite prompt.
 constexpr uint32_t kSave = kOpenOne | kOfnOverwritePrompt;

@@ -9,11 +9,11 @@ namespace pendrel {
 
 // How F_GetFileDialog sets up the common Open or Save dialog for its two flags.
 struct FileDialogSetup {
-    bool open;              // the Open dialog, else the Save dialog
-    uint32_t flags;         // the record's Flags
-    size_t bufferChars;     // N: the file and file-title buffers, in characters
-    bool useDefaultExt;     // hand the default extension to the dialog
-    bool wholeBuffer;       // return the buffer as the dialog left it, not cut
+    bool open;           // the Open dialog, else the Save dialog
+    uint32_t flags;      // the record's Flags
+    size_t bufferChars;  // N: the file and file-title buffers, in characters
+    bool useDefaultExt;  // hand the default extension to the dialog
+    bool wholeBuffer;    // return the buffer as the dialog left it, not cut
     friend bool operator==(const FileDialogSetup&, const FileDialogSetup&) = default;
 };
 

@@ -34,8 +34,7 @@ LRESULT CALLBACK F_WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam
     if (g_lngPrevWndProc == 0) {
         return DefWindowProcW(hWnd, uMsg, wParam, lParam);
     }
-    return CallWindowProcW(reinterpret_cast<WNDPROC>(g_lngPrevWndProc), hWnd, uMsg, wParam,
-                           lParam);
+    return CallWindowProcW(reinterpret_cast<WNDPROC>(g_lngPrevWndProc), hWnd, uMsg, wParam, lParam);
 }
 
 int16_t Win32HotKeys::AddAtom(std::string_view name) {

@@ -98,8 +98,8 @@ TEST(FileDialogResult, OneFileIsCutAndTrimmedSeveralComeBackWhole) {
     EXPECT_EQ(FileDialogResult(buffer, one), R"(C:\docs\a b.txt)");
     EXPECT_EQ(FileDialogResult(std::string(256, '\0'), one), "");
 
-    std::string list = std::string(R"(C:\docs)") + '\0' + "a.txt" + '\0' + "b.txt" + '\0' +
-                       "c.txt" + '\0' + '\0';
+    std::string list =
+        std::string(R"(C:\docs)") + '\0' + "a.txt" + '\0' + "b.txt" + '\0' + "c.txt" + '\0' + '\0';
     list.resize(1024, '\0');
     EXPECT_EQ(FileDialogResult(list, several), list);
     EXPECT_EQ(FileDialogResult(list, one), R"(C:\docs)");

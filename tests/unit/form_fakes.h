@@ -123,9 +123,8 @@ public:
     // Every write in order: file, section, key, value.
     std::vector<std::tuple<std::string, std::string, std::string, std::string>> writes;
 
-    std::string GetString(std::string_view section, std::string_view key,
-                          std::string_view fallback, size_t bufferChars,
-                          std::string_view fileName) override {
+    std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
+                          size_t bufferChars, std::string_view fileName) override {
         std::string value(fallback);
         if (const auto file = files.find(std::string(fileName)); file != files.end()) {
             if (const auto sec = file->second.find(std::string(section));
@@ -156,8 +155,8 @@ public:
 // Atoms, registrations and the hook as the platform would hold them.
 class FakeHotKeys final : public HotKeyServices {
 public:
-    std::map<int16_t, std::string> atoms;           // live atoms
-    std::map<int32_t, HotKey> registered;           // identifier → key
+    std::map<int16_t, std::string> atoms;              // live atoms
+    std::map<int32_t, HotKey> registered;              // identifier → key
     std::vector<std::pair<uint32_t, uint32_t>> taken;  // keys other programs hold
     HotKeyTarget* hooked = nullptr;
     int hookDepth = 0;  // how many hooks are stacked on the window

@@ -116,10 +116,9 @@ TEST_F(FormHotKeysTest, EachRegistrationReleasesTheOldOneFirst) {
     form.Form_Load();
     hotKeys.calls.clear();
     form.mnuExeMouse_Click(0);
-    EXPECT_EQ(hotKeys.calls,
-              (std::vector<std::string>{"unregister", "unregister", "delete", "delete", "unhook",
-                                        "add HOTKEY1", "add HOTKEY2", "register", "register",
-                                        "hook"}));
+    EXPECT_EQ(hotKeys.calls, (std::vector<std::string>{
+                                 "unregister", "unregister", "delete", "delete", "unhook",
+                                 "add HOTKEY1", "add HOTKEY2", "register", "register", "hook"}));
 }
 
 }  // namespace

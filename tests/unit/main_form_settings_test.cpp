@@ -133,8 +133,8 @@ TEST_F(MenuMarksTest, PickingAMenuItemSelectsTheListItemAndMovesTheMark) {
         {&frmMain::mnuSetD_Click, ListId::kStopKey, 4},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "list " << static_cast<int>(row.list) << " item "
-                                        << row.index);
+        SCOPED_TRACE(testing::Message()
+                     << "list " << static_cast<int>(row.list) << " item " << row.index);
         (form.*row.click)(row.index);
         EXPECT_EQ(view.ListIndex(row.list), row.index);
         EXPECT_EQ(view.Checked(row.list), (Indexes{row.index}));

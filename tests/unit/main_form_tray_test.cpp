@@ -39,14 +39,14 @@ TEST_F(FormTrayTest, OnlyALeftOrRightPressOnTheIconDoesAnything) {
         Calls calls;
     };
     const Row rows[] = {
-        {0x0201, {"show"}},                                  // left button down
+        {0x0201, {"show"}},                                 // left button down
         {0x0204, {"foreground", "events", "popup POPUP"}},  // right button down
-        {0x0200, {}},                                        // a move over the icon
-        {0x0202, {}},                                        // left button up
-        {0x0203, {}},                                        // left double click
-        {0x0205, {}},                                        // right button up
-        {0x0207, {}},                                        // middle button down
-        {0x0201 * 15, {}},                                   // no twips in this message
+        {0x0200, {}},                                       // a move over the icon
+        {0x0202, {}},                                       // left button up
+        {0x0203, {}},                                       // left double click
+        {0x0205, {}},                                       // right button up
+        {0x0207, {}},                                       // middle button down
+        {0x0201 * 15, {}},                                  // no twips in this message
         {0, {}},
     };
     for (const Row& row : rows) {

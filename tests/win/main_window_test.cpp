@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hotkeys/desktop_win.h"
+#include "message_pump.h"
 #include "platform/dpi_win.h"
 #include "platform/text_win.h"
 #include "settings/profile_win.h"
@@ -90,22 +91,7 @@ protected:
     }
 
     // Runs the program's own message loop for a while.
-    void Pump(DWORD milliseconds) {
-        const ULONGLONG end = GetTickCount64() + milliseconds;
-        do {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                if (message.message == WM_QUIT) {
-                    continue;
-                }
-                if (!window.PreTranslateMessage(message)) {
-                    TranslateMessage(&message);
-                    DispatchMessageW(&message);
-                }
-            }
-            Sleep(5);
-        } while (GetTickCount64() < end);
-    }
+    void Pump(DWORD milliseconds) { PumpMessages(&window, milliseconds); }
 
     HWND Control(ControlId id) const { return window.Control(id); }
     UINT Dpi() const { return GetDpiForWindow(window.Handle()); }

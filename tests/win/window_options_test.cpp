@@ -14,6 +14,7 @@
 #include "app/main_window_win.h"
 #include "hotkeys/desktop_win.h"
 #include "hotkeys/window_hook_win.h"
+#include "message_pump.h"
 #include "platform/text_win.h"
 #include "settings/profile_win.h"
 
@@ -75,9 +76,9 @@ protected:
     std::vector<int> Checked(ListId list) const {
         std::vector<int> checked;
         for (size_t i = 0; i < ListItems(list).size(); ++i) {
-            const UINT state = GetMenuState(GetMenu(Handle()),
-                                            CommandNumber(MarkGroup(list), static_cast<int>(i)),
-                                            MF_BYCOMMAND);
+            const UINT state =
+                GetMenuState(GetMenu(Handle()), CommandNumber(MarkGroup(list), static_cast<int>(i)),
+                             MF_BYCOMMAND);
             if (state & MF_CHECKED) {
                 checked.push_back(static_cast<int>(i));
             }
@@ -85,22 +86,7 @@ protected:
         return checked;
     }
 
-    void Pump(DWORD milliseconds) {
-        const ULONGLONG end = GetTickCount64() + milliseconds;
-        do {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                if (message.message == WM_QUIT) {
-                    continue;
-                }
-                if (!window || !window->PreTranslateMessage(message)) {
-                    TranslateMessage(&message);
-                    DispatchMessageW(&message);
-                }
-            }
-            Sleep(5);
-        } while (GetTickCount64() < end);
-    }
+    void Pump(DWORD milliseconds) { PumpMessages(window.get(), milliseconds); }
 
     void Command(MenuCommand base, int index = 0) {
         SendMessageW(Handle(), WM_COMMAND, CommandNumber(base, index), 0);
@@ -179,8 +165,7 @@ TEST_F(WindowOptionsTest, AUserPickInAListMovesTheMarkAndAMenuPickMovesTheList) 
 
 TEST_F(WindowOptionsTest, HotKeysAreLiveFromStartUpAndFollowTheListsAtEachStart) {
     Open();
-    EXPECT_EQ(GetWindowLongPtrW(Handle(), GWLP_WNDPROC),
-              reinterpret_cast<LONG_PTR>(&F_WindowProc));
+    EXPECT_EQ(GetWindowLongPtrW(Handle(), GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&F_WindowProc));
     EXPECT_FALSE(KeyIsFree(kShiftCtrl, VK_F1));
     EXPECT_FALSE(KeyIsFree(0, VK_ESCAPE));
 
@@ -203,8 +188,7 @@ TEST_F(WindowOptionsTest, HotKeysAreLiveFromStartUpAndFollowTheListsAtEachStart)
     EXPECT_TRUE(window->TimerEnabled());
     EXPECT_TRUE(KeyIsFree(kShiftCtrl, VK_F1));
     EXPECT_FALSE(KeyIsFree(kShiftCtrl, VK_F3));
-    EXPECT_EQ(GetWindowLongPtrW(Handle(), GWLP_WNDPROC),
-              reinterpret_cast<LONG_PTR>(&F_WindowProc));
+    EXPECT_EQ(GetWindowLongPtrW(Handle(), GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&F_WindowProc));
 }
 
 TEST_F(WindowOptionsTest, AKeyTakenByAnotherProgramLeavesTheOtherWorking) {

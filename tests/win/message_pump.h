@@ -1,0 +1,28 @@
+#pragma once
+
+#include <windows.h>
+
+#include "app/main_window_win.h"
+
+namespace pendrel {
+
+// Runs the program's own message loop for a while: the window takes its dialog keys first.
+// A quit message is dropped, so that a closed window does not end the tests.
+inline void PumpMessages(MainWindow* window, DWORD milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    do {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                continue;
+            }
+            if (!window || !window->PreTranslateMessage(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        Sleep(5);
+    } while (GetTickCount64() < end);
+}
+
+}  // namespace pendrel

@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/option_lists.h"
 #include "hotkeys/work_area.h"
+#include "platform/paths.h"
 #include "settings/settings_file.h"
 
 namespace pendrel {
@@ -25,6 +26,8 @@ void frmMain::Form_Load() {
     AppPaths paths = F_AppPaths(ExecutableDirectory(m_executablePath));
     g_sAppPath = std::move(paths.appPath);
     g_sIniPath = std::move(paths.iniPath);
+    g_objFile = m_services.utilities.NewFile();
+    g_objFileExe = m_services.utilities.NewFileExe();
 
     const Rect area = F_GetWorkArea(m_services.desktop, m_view);
     m_motion.lngAreaLeft = area.left;
@@ -52,6 +55,8 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::Form_Unload() {
+    g_objFile.reset();
+    g_objFileExe.reset();
     m_view.DeleteTrayIcon();
     S_ClearHotKey();
     S_SetIniFromForm();

@@ -5,6 +5,7 @@
 
 #include "app/main_view.h"
 #include "app/motion.h"
+#include "fileutil/file_exe.h"
 #include "hotkeys/hotkeys.h"
 #include "platform/desktop.h"
 #include "settings/ini.h"
@@ -16,6 +17,7 @@ struct FormServices {
     Desktop& desktop;
     ProfileFunctions& profile;
     HotKeyServices& hotKeys;
+    UtilityFactory& utilities;
 };
 
 // The main window's behaviour, apart from any toolkit: start-up and shutdown, the option

@@ -3,32 +3,11 @@
 
 #include <commctrl.h>
 
-#include <string>
-
 #include "app/main_window_win.h"
+#include "fileutil/utilities_win.h"
 #include "hotkeys/desktop_win.h"
-#include "platform/text_win.h"
+#include "platform/module_path_win.h"
 #include "settings/profile_win.h"
-
-namespace {
-
-std::string ExecutablePath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return pendrel::Narrow(path);
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
-}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     // Load system DLLs from the system folder only, never from beside the exe.
@@ -41,7 +20,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 
     pendrel::Win32Desktop desktop;
     pendrel::Win32Profile profile;
-    pendrel::MainWindow window(instance, desktop, profile, ExecutablePath());
+    pendrel::Win32Utilities utilities;
+    pendrel::MainWindow window(instance, desktop, profile, utilities, pendrel::ModuleFileName());
     if (!window.Create(showCommand)) {
         return 1;
     }

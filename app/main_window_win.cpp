@@ -62,9 +62,10 @@ void FitClosedListHeight(HWND list, int height) {
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, Desktop& desktop, ProfileFunctions& profile,
-                       std::string executablePath)
+                       UtilityFactory& utilities, std::string executablePath)
     : m_instance(instance),
-      m_form(*this, FormServices{desktop, profile, m_hotKeys}, std::move(executablePath)) {}
+      m_form(*this, FormServices{desktop, profile, m_hotKeys, utilities},
+             std::move(executablePath)) {}
 
 MainWindow::~MainWindow() {
     if (m_hwnd) {

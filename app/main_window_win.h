@@ -25,7 +25,7 @@ public:
     static constexpr UINT kTrayIconId = 1;
 
     MainWindow(HINSTANCE instance, Desktop& desktop, ProfileFunctions& profile,
-               std::string executablePath);
+               UtilityFactory& utilities, std::string executablePath);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

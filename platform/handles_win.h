@@ -15,7 +15,12 @@ struct GdiDeleter {
     void operator()(HGDIOBJ object) const noexcept { DeleteObject(object); }
 };
 
+struct KernelHandleDeleter {
+    void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
+};
+
 using UniqueMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
 using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
+using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, KernelHandleDeleter>;
 
 }  // namespace pendrel

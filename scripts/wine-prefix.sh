@@ -9,7 +9,7 @@ prefix=${WINEPREFIX:-$here/../build/wineprefix}
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
-[ -f "$prefix/.pendrel-ready" ] && exit 0
+[ -f "$prefix/.pendrel-ready-2" ] && exit 0
 
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko prompts: the program needs neither.
@@ -26,9 +26,12 @@ for face in "Tahoma" "Segoe UI" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans 
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
     /v "$face" /t REG_MULTI_SZ /d "ipagp.ttf,$font" /f >/dev/null 2>&1
 done
+# Text documents open in the editor, as on any Windows; a fresh prefix has the editor's
+# class but no ".txt" key leading to it.
+wine reg add 'HKCR\.txt' /ve /t REG_SZ /d txtfile /f >/dev/null 2>&1
 dpi=${PENDREL_WINE_DPI:-96}
 if [ "$dpi" != 96 ]; then
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 fi
 wineserver -w
-touch "$prefix/.pendrel-ready"
+touch "$prefix/.pendrel-ready-2"

@@ -1,5 +1,7 @@
 #include "app/app_path.h"
 
+#include "platform/paths.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>

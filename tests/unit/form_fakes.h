@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -13,6 +14,8 @@
 
 #include "app/main_form.h"
 #include "app/main_view.h"
+#include "fileutil/file.h"
+#include "fileutil/file_exe.h"
 #include "hotkeys/hotkeys.h"
 #include "platform/desktop.h"
 #include "settings/ini.h"
@@ -220,13 +223,53 @@ private:
     int m_next = 0;
 };
 
+// The utility objects: start-up makes one of each; what they do is for the tests that use them.
+class FakeFile final : public clsFile {
+public:
+    int16_t F_ExistFile(std::string_view) override { return 0; }
+    std::string F_GetFileDialog(int16_t, WindowHandle, std::string_view, std::string_view,
+                                std::string_view, std::string_view, int16_t) override {
+        return {};
+    }
+    std::string F_OpenFindDialog(WindowHandle, std::string_view) override { return {}; }
+    Amount F_GetDiskFreeSpace2(std::string_view, int16_t) override { return {}; }
+};
+
+class FakeFileExe final : public clsFileExe {
+public:
+    std::string F_ExecuteFileRelation(std::string_view) override { return {}; }
+    int32_t F_FileCopy(WindowHandle, std::string_view, std::string_view) override { return 0; }
+    std::string F_FileDelete(WindowHandle, std::string_view, int16_t) override { return "0"; }
+    std::string F_GetPathWithRelation(std::string_view) override { return {}; }
+    std::string F_GetPathFromLNK(std::string_view, int16_t) override { return {}; }
+    std::string F_CreateLNK(std::string_view, std::string_view) override { return {}; }
+    int32_t F_ShellWaitProcess(std::string_view) override { return 0; }
+    std::string F_OpenBrowser(WindowHandle, std::string_view) override { return {}; }
+    std::string F_ShowPropety(std::string_view, WindowHandle) override { return {}; }
+};
+
+class FakeUtilities final : public UtilityFactory {
+public:
+    int made = 0;
+    std::unique_ptr<clsFile> NewFile() override {
+        ++made;
+        return std::make_unique<FakeFile>();
+    }
+    std::unique_ptr<clsFileExe> NewFileExe() override {
+        ++made;
+        return std::make_unique<FakeFileExe>();
+    }
+};
+
 // The form with every fake, its executable in C:\Tools.
 struct FormFixture {
     FakeView view;
     FakeDesktop desktop;
     FakeProfile profile;
     FakeHotKeys hotKeys;
-    frmMain form{view, FormServices{desktop, profile, hotKeys}, R"(C:\Tools\pendrel.exe)"};
+    FakeUtilities utilities;
+    frmMain form{view, FormServices{desktop, profile, hotKeys, utilities},
+                 R"(C:\Tools\pendrel.exe)"};
 };
 
 }  // namespace pendrel

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/globals.h"
 #include "form_fakes.h"
 
 namespace pendrel {
@@ -110,6 +111,8 @@ TEST_F(FormHotKeysTest, ShutdownDeletesTheIconReleasesEverythingThenSaves) {
     EXPECT_TRUE(hotKeys.atoms.empty());
     EXPECT_EQ(hotKeys.hookDepth, 0);
     EXPECT_EQ(profile.writes.size(), 4u);
+    EXPECT_EQ(g_objFile, nullptr) << "the utility objects are released first";
+    EXPECT_EQ(g_objFileExe, nullptr);
 }
 
 TEST_F(FormHotKeysTest, EachRegistrationReleasesTheOldOneFirst) {

@@ -25,6 +25,9 @@ TEST_F(MainFormTest, StartUpFillsTheListsAndLeavesTheProgramStopped) {
 
     EXPECT_EQ(g_sAppPath, R"(C:\Tools\)");
     EXPECT_EQ(g_sIniPath, R"(C:\Tools\Pendrel.ini)");
+    EXPECT_EQ(utilities.made, 2);
+    EXPECT_NE(g_objFile, nullptr);
+    EXPECT_NE(g_objFileExe, nullptr);
 
     const MotionState& m = form.Motion();
     EXPECT_EQ(m.lngAreaLeft, -1280);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fileutil/utilities_win.h"
 #include "hotkeys/desktop_win.h"
 #include "message_pump.h"
 #include "platform/dpi_win.h"
@@ -70,8 +71,9 @@ class MainWindowTest : public testing::Test {
 protected:
     Win32Desktop desktop;
     Win32Profile profile;
+    Win32Utilities utilities;
     std::wstring folder = ProgramFolder();
-    MainWindow window{GetModuleHandleW(nullptr), desktop, profile,
+    MainWindow window{GetModuleHandleW(nullptr), desktop, profile, utilities,
                       Narrow(folder + L"\\pendrel.exe")};
 
     void SetUp() override {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main_window_win.h"
+#include "fileutil/utilities_win.h"
 #include "hotkeys/desktop_win.h"
 #include "hotkeys/window_hook_win.h"
 #include "message_pump.h"
@@ -25,6 +26,7 @@ class WindowOptionsTest : public testing::Test {
 protected:
     Win32Desktop desktop;
     Win32Profile profile;
+    Win32Utilities utilities;
     std::wstring folder;
     std::unique_ptr<MainWindow> window;
     HWND scratch = nullptr;  // another window, to try keys as another program would
@@ -62,7 +64,7 @@ protected:
 
     void Open() {
         window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), desktop, profile,
-                                              Narrow(folder + L"\\pendrel.exe"));
+                                              utilities, Narrow(folder + L"\\pendrel.exe"));
         ASSERT_TRUE(window->Create(SW_SHOWNORMAL));
         SetForegroundWindow(Handle());
         Pump(50);

@@ -13,7 +13,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from winehost import WineHost  # noqa: E402
+from winehost import WineHost, run_test  # noqa: E402
 
 SCREEN = (1024, 768)
 WORK_AREA = (0, 0, 1024, 768)  # left, top, right, bottom (exclusive): no window manager
@@ -210,15 +210,7 @@ def main():
     if len(sys.argv) != 2:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
-    started = time.monotonic()
-    try:
-        summary = run(sys.argv[1])
-    except Exception as error:  # any failure, including a hung or missing tool, fails the test
-        print(f"FAIL test_motion ({time.monotonic() - started:.1f} s): "
-              f"{type(error).__name__}: {error}")
-        return 1
-    print(f"PASS test_motion ({time.monotonic() - started:.1f} s): {summary}")
-    return 0
+    return run_test("test_motion", lambda: run(sys.argv[1]))
 
 
 if __name__ == "__main__":

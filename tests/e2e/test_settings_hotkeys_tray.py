@@ -27,7 +27,7 @@ from collections import Counter
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from winehost import TITLE, HostError, WineHost  # noqa: E402
+from winehost import TITLE, HostError, WineHost, run_test  # noqa: E402
 
 SCREEN = (1024, 768)
 TICK = 0.050
@@ -483,17 +483,13 @@ def main():
         return 2
     exe = Path(sys.argv[1]).resolve()
     probe = Path(sys.argv[2]) if len(sys.argv) == 3 else exe.parent / "tests/e2e/e2e_probe.exe"
-    started = time.monotonic()
-    try:
+
+    def body():
         if not probe.is_file():
             raise HostError(f"no probe at {probe}")
         run(exe, probe.resolve())
-    except Exception as error:  # any failure, including a hung or missing tool, fails the test
-        print(f"FAIL test_settings_hotkeys_tray ({time.monotonic() - started:.1f} s): "
-              f"{type(error).__name__}: {error}")
-        return 1
-    print(f"PASS test_settings_hotkeys_tray ({time.monotonic() - started:.1f} s)")
-    return 0
+
+    return run_test("test_settings_hotkeys_tray", body)
 
 
 if __name__ == "__main__":

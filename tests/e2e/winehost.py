@@ -22,6 +22,20 @@ TITLE = "ペンドレル"
 DEFAULT_PREFIX = Path(os.environ.get("PENDREL_E2E_PREFIX") or REPO / "build" / "wineprefix-e2e")
 
 
+def run_test(name, body):
+    """Runs one end-to-end test and says how it ended, in one line: PASS or FAIL, the time
+    it took and, when it passes, what body() returned. Returns the process's exit code."""
+    started = time.monotonic()
+    try:
+        summary = body()
+    except Exception as error:  # any failure, including a hung or missing tool, fails the test
+        print(f"FAIL {name} ({time.monotonic() - started:.1f} s): "
+              f"{type(error).__name__}: {error}")
+        return 1
+    print(f"PASS {name} ({time.monotonic() - started:.1f} s)" + (f": {summary}" if summary else ""))
+    return 0
+
+
 class HostError(RuntimeError):
     pass
 

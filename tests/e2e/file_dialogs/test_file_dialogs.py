@@ -31,7 +31,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-from winehost import REPO, HostError, WineHost  # noqa: E402
+from winehost import REPO, HostError, WineHost, run_test  # noqa: E402
 
 OWNER_TITLE = "dialog probe owner"
 OPEN_TITLE = "ファイルを開く"
@@ -366,17 +366,13 @@ def main():
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     probe = Path(sys.argv[1]).resolve()
-    started = time.monotonic()
-    try:
+
+    def body():
         if not probe.is_file():
             raise HostError(f"no probe at {probe}")
         run(probe)
-    except Exception as error:  # any failure, including a hung or missing tool, fails the test
-        print(f"FAIL test_file_dialogs ({time.monotonic() - started:.1f} s): "
-              f"{type(error).__name__}: {error}")
-        return 1
-    print(f"PASS test_file_dialogs ({time.monotonic() - started:.1f} s)")
-    return 0
+
+    return run_test("test_file_dialogs", body)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include "app/app_path.h"
 #include "app/globals.h"
 #include "app/option_lists.h"
+#include "help/help_menu.h"
 #include "hotkeys/work_area.h"
 #include "platform/paths.h"
 #include "settings/settings_file.h"
@@ -211,6 +212,28 @@ void frmMain::TrayIcon_Callback(int32_t code) {
         m_view.SetForeground();
         m_view.DoEvents();
         m_view.PopupMenu(MenuId::kPop);
+    }
+}
+
+// The tests go in this order: the item, then whether the file is there, then the shell's
+// answer. A folder of the document's name counts as missing.
+void frmMain::mnuHelpHelp_Click(int16_t index) {
+    if (index == kHelpAboutItem) {
+        m_view.ShowAbout();
+        return;
+    }
+    const auto document = HelpDocumentFor(index);
+    if (!document) {
+        return;
+    }
+    const std::string path = g_sAppPath + std::string(document->fileName);
+    if (g_objFile->F_ExistFile(path) != -1) {
+        m_view.MsgBox(document->missingText, kMbOk);
+        return;
+    }
+    const std::string refusal = g_objFileExe->F_ExecuteFileRelation(path);
+    if (!refusal.empty()) {
+        m_view.MsgBox(refusal, kMbOkInformation);
     }
 }
 

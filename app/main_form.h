@@ -55,6 +55,9 @@ public:
     void mnuFileTask_Click();
     void TrayIcon_Callback(int32_t code);
 
+    // Help: a document beside the program (0 to 2), or the About dialog (3).
+    void mnuHelpHelp_Click(int16_t index);
+
     void mnuFileExit_Click() { m_view.Unload(); }
     void cmdExit_Click() { mnuFileExit_Click(); }
     void mnuPopExit_Click() { mnuFileExit_Click(); }

@@ -44,6 +44,8 @@ public:
     virtual void DoEvents() = 0;
     // Opens the menu as a popup at the pointer and returns when it closes.
     virtual void PopupMenu(MenuId menu) = 0;
+    // Shows the About dialog modally and returns when it has been closed.
+    virtual void ShowAbout() = 0;
 };
 
 }  // namespace pendrel

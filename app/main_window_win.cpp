@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "help/about_win.h"
 #include "platform/dpi_win.h"
 #include "platform/text_win.h"
 
@@ -386,6 +387,8 @@ void MainWindow::OnMenuCommand(WORD id) {
     } else if (const int16_t start = itemOf(MenuCommand::kExeMouse, 2); start >= 0) {
         m_form.mnuExeMouse_Click(start);
         EnsureFocus();
+    } else if (const int16_t help = itemOf(MenuCommand::kHelpHelp, 4); help >= 0) {
+        m_form.mnuHelpHelp_Click(help);
     } else if (const int16_t pop = itemOf(MenuCommand::kPopMouse, 2); pop >= 0) {
         m_form.mnuPopMouse_Click(pop);
         EnsureFocus();
@@ -637,6 +640,10 @@ void MainWindow::PopupMenu(MenuId menu) {
     TrackPopupMenu(m_popMenu, TPM_RIGHTBUTTON, at.x, at.y, 0, m_hwnd, nullptr);
     // Lets the menu close properly when the next click goes elsewhere.
     PostMessageW(m_hwnd, WM_NULL, 0, 0);
+}
+
+void MainWindow::ShowAbout() {
+    ShowAboutDialog(m_instance, m_hwnd);
 }
 
 }  // namespace pendrel

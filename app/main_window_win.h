@@ -61,6 +61,7 @@ public:
     void SetForeground() override;
     void DoEvents() override;
     void PopupMenu(MenuId menu) override;
+    void ShowAbout() override;
 
 private:
     static constexpr size_t Slot(ControlId id) { return static_cast<size_t>(id); }

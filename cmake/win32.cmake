@@ -5,6 +5,7 @@ add_library(pendrel_win STATIC
   fileutil/automation_win.cpp
   fileutil/file_exe_win.cpp
   fileutil/file_win.cpp
+  help/about_win.cpp
   hotkeys/desktop_win.cpp
   hotkeys/window_hook_win.cpp
   platform/dpi_win.cpp

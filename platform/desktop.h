@@ -7,8 +7,10 @@
 
 namespace pendrel {
 
-// Message box style: an OK button and no icon, as the platform numbers it.
+// Message box styles, as the platform numbers them: an OK button and no icon, and an OK
+// button with the information icon.
 inline constexpr int kMbOk = 0;
+inline constexpr int kMbOkInformation = 64;
 
 // Shows a modal message under the program's title.
 class MessageBoxHost {

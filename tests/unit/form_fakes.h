@@ -70,6 +70,7 @@ public:
     void DeleteTrayIcon() override { calls.push_back("tray delete"); }
     void SetForeground() override { calls.push_back("foreground"); }
     void DoEvents() override { calls.push_back("events"); }
+    void ShowAbout() override { calls.push_back("about"); }
     void PopupMenu(MenuId menu) override {
         calls.push_back(menu == MenuId::kPop ? "popup POPUP" : "popup other");
     }

@@ -1,0 +1,1 @@
+#include "help/about_win.h"

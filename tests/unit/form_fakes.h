@@ -224,21 +224,38 @@ private:
     int m_next = 0;
 };
 
-// The utility objects: start-up makes one of each; what they do is for the tests that use them.
+// What the utility objects see and do, shared by the ones start-up makes.
+struct FakeShell {
+    std::map<std::string, int16_t> existFlags;  // F_ExistFile's answer by path; 0 otherwise
+    std::string refusal;                        // F_ExecuteFileRelation's answer
+    std::vector<std::string> opened;            // every path handed to the shell
+};
+
 class FakeFile final : public clsFile {
 public:
-    int16_t F_ExistFile(std::string_view) override { return 0; }
+    explicit FakeFile(FakeShell& shell) : m_shell(shell) {}
+    int16_t F_ExistFile(std::string_view path) override {
+        const auto it = m_shell.existFlags.find(std::string(path));
+        return it == m_shell.existFlags.end() ? int16_t{0} : it->second;
+    }
     std::string F_GetFileDialog(int16_t, WindowHandle, std::string_view, std::string_view,
                                 std::string_view, std::string_view, int16_t) override {
         return {};
     }
     std::string F_OpenFindDialog(WindowHandle, std::string_view) override { return {}; }
     Amount F_GetDiskFreeSpace2(std::string_view, int16_t) override { return {}; }
+
+private:
+    FakeShell& m_shell;
 };
 
 class FakeFileExe final : public clsFileExe {
 public:
-    std::string F_ExecuteFileRelation(std::string_view) override { return {}; }
+    explicit FakeFileExe(FakeShell& shell) : m_shell(shell) {}
+    std::string F_ExecuteFileRelation(std::string_view path) override {
+        m_shell.opened.emplace_back(path);
+        return m_shell.refusal;
+    }
     int32_t F_FileCopy(WindowHandle, std::string_view, std::string_view) override { return 0; }
     std::string F_FileDelete(WindowHandle, std::string_view, int16_t) override { return "0"; }
     std::string F_GetPathWithRelation(std::string_view) override { return {}; }
@@ -247,18 +264,22 @@ public:
     int32_t F_ShellWaitProcess(std::string_view) override { return 0; }
     std::string F_OpenBrowser(WindowHandle, std::string_view) override { return {}; }
     std::string F_ShowPropety(std::string_view, WindowHandle) override { return {}; }
+
+private:
+    FakeShell& m_shell;
 };
 
 class FakeUtilities final : public UtilityFactory {
 public:
+    FakeShell shell;
     int made = 0;
     std::unique_ptr<clsFile> NewFile() override {
         ++made;
-        return std::make_unique<FakeFile>();
+        return std::make_unique<FakeFile>(shell);
     }
     std::unique_ptr<clsFileExe> NewFileExe() override {
         ++made;
-        return std::make_unique<FakeFileExe>();
+        return std::make_unique<FakeFileExe>(shell);
     }
 };
 

@@ -2,10 +2,69 @@
 
 #include <windows.h>
 
+#include <array>
+#include <cstdint>
+
+#include "help/about_layout.h"
+#include "platform/handles_win.h"
+
 namespace pendrel {
 
 // Shows the About dialog modally over `owner` and returns when it has been closed. Each call
 // loads and draws the dialog anew.
 void ShowAboutDialog(HINSTANCE instance, HWND owner);
+
+// frmAbout: the About dialog. One object serves one opening, from loading to closing.
+class frmAbout final {
+public:
+    explicit frmAbout(HINSTANCE instance) : m_instance(instance) {}
+    frmAbout(const frmAbout&) = delete;
+    frmAbout& operator=(const frmAbout&) = delete;
+
+    // Runs the dialog modally over `owner`; the owner's messages (timers, hotkeys) keep
+    // being dispatched meanwhile.
+    void ShowModal(HWND owner);
+
+    // The object behind an open dialog window. For tests, which look inside it.
+    static frmAbout* FromHandle(HWND dialog);
+
+    HWND Handle() const { return m_hwnd; }
+    HWND Control(AboutControlId id) const { return m_controls[Slot(id)]; }
+    // The background drawn once at loading; the dialog paints itself from it.
+    HBITMAP KeptImage() const { return m_keptImage.get(); }
+
+private:
+    static constexpr int kControlIdBase = 1000;
+    static constexpr size_t Slot(AboutControlId id) { return static_cast<size_t>(id); }
+
+    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void Form_Load();
+    void CreateControls();
+    void Layout();
+    void SizeWindow(int left, int top);
+    void DrawBackground(int width, int height);
+    void CentreOnOwner();
+    void Paint(HDC dc, const RECT& area) const;
+    HBRUSH OnCtlColorStatic(HDC dc, HWND control);
+    bool OnSetCursor(HWND control);
+    void OnCommand(WORD id, WORD code, HWND control);
+    void OnDpiChanged(UINT dpi, const RECT& suggested);
+    void lblGoTo_Click(int16_t index);
+    void cmdOK_Click();
+
+    HINSTANCE m_instance;
+    HWND m_hwnd = nullptr;
+    UINT m_dpi = USER_DEFAULT_SCREEN_DPI;
+    std::array<HWND, kAboutControlCount> m_controls{};
+    // A control's own font; none where it takes the default one.
+    std::array<UniqueFont, kAboutControlCount> m_fonts;
+    UniqueFont m_defaultFont;
+    UniqueIcon m_picture;     // Image1's 32 x 32 icon
+    UniqueCursor m_linkHand;  // the links' pointer
+    UniqueBitmap m_keptImage;
+    UniqueBrush m_backgroundBrush;  // the kept image as a brush, for what lies behind labels
+};
 
 }  // namespace pendrel

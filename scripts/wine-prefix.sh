@@ -9,7 +9,7 @@ prefix=${WINEPREFIX:-$here/../build/wineprefix}
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
-[ -f "$prefix/.pendrel-ready-2" ] && exit 0
+[ -f "$prefix/.pendrel-ready-3" ] && exit 0
 
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko prompts: the program needs neither.
@@ -21,6 +21,12 @@ for face in "MS Shell Dlg" "MS Shell Dlg 2" "MS UI Gothic" "MS PGothic" "MS Goth
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "$font" /f \
     >/dev/null 2>&1
 done
+# Faces named in Japanese ("ＭＳ Ｐゴシック"): imported from a UTF-16 file, since `reg add`
+# would pass non-ASCII names through the Unix locale, which may be unset.
+fonts_reg="$prefix/drive_c/pendrel-fonts.reg"
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$here/wine-fonts.reg"; } >"$fonts_reg"
+wine regedit /S 'C:\pendrel-fonts.reg' >/dev/null 2>&1
+rm -f "$fonts_reg"
 # Glyphs missing from a face come from the Japanese one, as on a Japanese Windows.
 for face in "Tahoma" "Segoe UI" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
@@ -34,4 +40,4 @@ if [ "$dpi" != 96 ]; then
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 fi
 wineserver -w
-touch "$prefix/.pendrel-ready-2"
+touch "$prefix/.pendrel-ready-3"

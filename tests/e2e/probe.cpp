@@ -8,6 +8,10 @@
 //   probe hold MODS VK      takes the hotkey MODS+VK system-wide, prints "held" (or "refused
 //                           <error>"), then "hotkey" for every press it receives, and ends
 //                           after two minutes or when killed.
+//   probe boxes             every visible dialog box (message boxes included), one line each:
+//                             box <title> <icon shown 0/1> <texts of its labels>
+//   probe client about      the client area of the About dialog on the screen:
+//                             client <left> <top> <width> <height>
 //
 // It depends on nothing of the program: it finds the window by its title and its controls
 // by their classes and places, as a user would.
@@ -22,6 +26,7 @@
 namespace {
 
 constexpr wchar_t kTitle[] = L"ペンドレル";
+constexpr wchar_t kAboutTitle[] = L"バージョン情報";
 
 void Print(const std::wstring& line) {
     std::wstring text = line + L"\n";
@@ -117,6 +122,69 @@ int Form() {
     return 0;
 }
 
+std::wstring TitleOf(HWND window) {
+    wchar_t title[256]{};
+    GetWindowTextW(window, title, 256);
+    return title;
+}
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
+    if (IsWindowVisible(window)) {
+        reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+    }
+    return TRUE;
+}
+
+std::vector<HWND> VisibleTopLevelWindows() {
+    std::vector<HWND> windows;
+    EnumWindows(&CollectTopLevel, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+int Boxes() {
+    for (HWND window : VisibleTopLevelWindows()) {
+        if (ClassOf(window) != L"#32770") {
+            continue;
+        }
+        Found box;
+        EnumChildWindows(window, &CollectChild, reinterpret_cast<LPARAM>(&box));
+        bool icon = false;
+        std::wstring texts;
+        for (HWND child : box.children) {
+            if (ClassOf(child) != L"Static" || !IsWindowVisible(child)) {
+                continue;
+            }
+            const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+            if ((style & SS_TYPEMASK) == SS_ICON) {
+                DWORD_PTR shown = 0;
+                SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &shown);
+                icon = icon || shown != 0;
+            } else if (const std::wstring text = ShownText(child); !text.empty()) {
+                texts += (texts.empty() ? L"" : L" ") + text;
+            }
+        }
+        Print(L"box\t" + TitleOf(window) + L"\t" + (icon ? L"1" : L"0") + L"\t" + texts);
+    }
+    return 0;
+}
+
+int Client(const std::wstring& title) {
+    for (HWND window : VisibleTopLevelWindows()) {
+        if (TitleOf(window) != title) {
+            continue;
+        }
+        RECT client{};
+        GetClientRect(window, &client);
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        Print(L"client " + std::to_wstring(origin.x) + L" " + std::to_wstring(origin.y) + L" " +
+              std::to_wstring(client.right) + L" " + std::to_wstring(client.bottom));
+        return 0;
+    }
+    Print(L"no window");
+    return 1;
+}
+
 int Hold(UINT modifiers, UINT virtualKey) {
     if (!RegisterHotKey(nullptr, 1, modifiers, virtualKey)) {
         Print(L"refused " + std::to_wstring(GetLastError()));
@@ -146,6 +214,16 @@ int main(int argc, char** argv) {
         return Hold(static_cast<UINT>(std::strtoul(argv[2], nullptr, 0)),
                     static_cast<UINT>(std::strtoul(argv[3], nullptr, 0)));
     }
-    Print(L"usage: probe form | probe hold MODS VK");
+    if (argc == 2 && std::strcmp(argv[1], "boxes") == 0) {
+        return Boxes();
+    }
+    // Windows are named in ASCII here: a non-ASCII argument would depend on the locale
+    // that Wine converts the command line with.
+    if (argc == 3 && std::strcmp(argv[1], "client") == 0) {
+        if (std::strcmp(argv[2], "about") == 0) {
+            return Client(kAboutTitle);
+        }
+    }
+    Print(L"usage: probe form | probe hold MODS VK | probe boxes | probe client about");
     return 2;
 }

@@ -1,0 +1,760 @@
+// The real About dialog under the real Win32 calls, opened through the same modal entry point
+// the Help menu uses, and looked at from inside its modal loop.
+#include "help/about_win.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/globals.h"
+#include "platform/dpi_win.h"
+#include "resources/resource_ids.h"
+
+namespace pendrel {
+namespace {
+
+std::wstring Text(HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(
+        static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64]{};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+DWORD StyleOf(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+}
+
+// A child's rectangle in its parent's client coordinates.
+RECT RectIn(HWND parent, HWND child) {
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+LOGFONTW FontOf(HFONT font) {
+    LOGFONTW logFont{};
+    GetObjectW(font, sizeof(logFont), &logFont);
+    return logFont;
+}
+
+// The pixels of a bitmap, top row first.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB
+
+    COLORREF At(int x, int y) const {
+        const uint32_t v =
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    }
+};
+
+Image Read(HBITMAP bitmap) {
+    BITMAP info{};
+    GetObjectW(bitmap, sizeof(info), &info);
+    Image image{info.bmWidth, info.bmHeight, {}};
+    image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = image.width;
+    format.bmiHeader.biHeight = -image.height;  // top-down
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, bitmap, 0, static_cast<UINT>(image.height), image.pixels.data(), &format,
+              DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return image;
+}
+
+// What the window's client area shows on the screen now.
+Image Capture(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC windowDc = GetDC(window);
+    const UniqueBitmap copy(CreateCompatibleBitmap(windowDc, client.right, client.bottom));
+    {
+        const UniqueMemoryDc memory(CreateCompatibleDC(windowDc));
+        HGDIOBJ previous = SelectObject(memory.get(), copy.get());
+        BitBlt(memory.get(), 0, 0, client.right, client.bottom, windowDc, 0, 0, SRCCOPY);
+        SelectObject(memory.get(), previous);
+    }
+    ReleaseDC(window, windowDc);
+    return Read(copy.get());
+}
+
+int BlueOf(COLORREF colour) {
+    return GetBValue(colour);
+}
+
+// Records what the dialog hands to the shell; everything else is out of its reach.
+class RecordingFileExe final : public clsFileExe {
+public:
+    struct Call {
+        WindowHandle window;
+        std::string target;
+    };
+    std::vector<Call> calls;
+
+    std::string F_OpenBrowser(WindowHandle frmHwnd, std::string_view sURL) override {
+        calls.push_back({frmHwnd, std::string(sURL)});
+        // As when no mail program is installed: a text the dialog must not show.
+        return "関連付けが指定されていません！";
+    }
+    std::string F_ExecuteFileRelation(std::string_view) override { return {}; }
+    int32_t F_FileCopy(WindowHandle, std::string_view, std::string_view) override { return 0; }
+    std::string F_FileDelete(WindowHandle, std::string_view, int16_t) override { return "0"; }
+    std::string F_GetPathWithRelation(std::string_view) override { return {}; }
+    std::string F_GetPathFromLNK(std::string_view, int16_t) override { return {}; }
+    std::string F_CreateLNK(std::string_view, std::string_view) override { return {}; }
+    int32_t F_ShellWaitProcess(std::string_view) override { return 0; }
+    std::string F_ShowPropety(std::string_view, WindowHandle) override { return {}; }
+};
+
+// One opening of the dialog: a thread timer, which the modal loop dispatches, finds the dialog
+// once it is up and runs the test's body on it. A dialog still open after `closeAfterMs`
+// is ended from outside, which counts against the test unless it asked to keep it open that
+// long; any other dialog the thread shows meanwhile (a message box) is noted and closed.
+struct Opening {
+    HWND owner = nullptr;
+    std::function<void(HWND)> body;
+    DWORD closeAfterMs = 3000;
+    bool closeIsExpected = false;
+    std::function<void()> atClose;
+
+    HWND dialog = nullptr;
+    ULONGLONG closeAt = ULLONG_MAX;
+    bool endedFromOutside = false;
+    std::vector<std::wstring> strayWindows;
+};
+
+Opening* g_opening = nullptr;
+
+struct ThreadDialogs {
+    HWND owner;
+    HWND except;
+    std::vector<HWND> found;
+};
+
+// The visible dialogs of this thread: owned by `owner`, or any other than `except`.
+std::vector<HWND> FindDialogs(HWND owner, HWND except) {
+    ThreadDialogs search{owner, except, {}};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM lParam) -> BOOL {
+            auto& s = *reinterpret_cast<ThreadDialogs*>(lParam);
+            if (IsWindowVisible(hwnd) && ClassOf(hwnd) == L"#32770" &&
+                (s.owner ? GetWindow(hwnd, GW_OWNER) == s.owner : hwnd != s.except)) {
+                s.found.push_back(hwnd);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void CALLBACK OpeningTick(HWND, UINT, UINT_PTR, DWORD) {
+    Opening& o = *g_opening;
+    if (!o.dialog) {
+        const std::vector<HWND> dialogs = FindDialogs(o.owner, nullptr);
+        if (dialogs.empty()) {
+            return;
+        }
+        o.dialog = dialogs.front();
+        o.closeAt = GetTickCount64() + o.closeAfterMs;
+        o.body(o.dialog);
+        if (testing::Test::HasFatalFailure()) {
+            // The body gave up before closing the dialog: end it now, the failure is told.
+            o.closeAt = 0;
+            o.closeIsExpected = true;
+        }
+        return;
+    }
+    for (HWND stray : FindDialogs(nullptr, o.dialog)) {
+        o.strayWindows.push_back(Text(stray));
+        PostMessageW(stray, WM_CLOSE, 0, 0);
+    }
+    if (GetTickCount64() >= o.closeAt && IsWindow(o.dialog)) {
+        o.closeAt = ULLONG_MAX;
+        o.endedFromOutside = !o.closeIsExpected;
+        if (o.atClose) {
+            o.atClose();
+        }
+        EndDialog(o.dialog, 0);
+    }
+}
+
+constexpr wchar_t kOwnerClass[] = L"PendrelAboutTestOwner";
+constexpr UINT_PTR kOwnerTimer = 7;
+int g_ownerTicks = 0;
+
+LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER && wParam == kOwnerTimer) {
+        ++g_ownerTicks;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+class AboutDialogTest : public testing::Test {
+protected:
+    HWND owner = nullptr;
+    RecordingFileExe* shell = nullptr;
+    std::unique_ptr<clsFileExe> savedFileExe;
+
+    void SetUp() override {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = &OwnerProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        wc.lpszClassName = kOwnerClass;
+        RegisterClassExW(&wc);  // fails harmlessly from the second test on
+        // Away from the screen's centre, so that centring on the owner shows.
+        owner = CreateWindowExW(0, kOwnerClass, L"owner", WS_OVERLAPPEDWINDOW, 40, 30, 620, 440,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(owner, nullptr);
+        ShowWindow(owner, SW_SHOWNORMAL);
+        SetForegroundWindow(owner);
+
+        savedFileExe = std::move(g_objFileExe);
+        auto recording = std::make_unique<RecordingFileExe>();
+        shell = recording.get();
+        g_objFileExe = std::move(recording);
+        Pump(100);
+    }
+
+    void TearDown() override {
+        g_objFileExe = std::move(savedFileExe);
+        if (owner) {
+            DestroyWindow(owner);
+        }
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    static void Pump(DWORD milliseconds) {
+        const ULONGLONG end = GetTickCount64() + milliseconds;
+        do {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            Sleep(5);
+        } while (GetTickCount64() < end);
+    }
+
+    // Opens the dialog the way the Help menu does and runs `body` inside its modal loop.
+    // The body ends the dialog itself, or the opening ends it and the test fails.
+    void Open(std::function<void(HWND)> body) {
+        Opening opening;
+        opening.body = std::move(body);
+        Run(opening);
+    }
+
+    void Run(Opening& opening) {
+        opening.owner = owner;
+        g_opening = &opening;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 15, &OpeningTick);
+        ShowAboutDialog(GetModuleHandleW(nullptr), owner);
+        KillTimer(nullptr, timer);
+        g_opening = nullptr;
+        EXPECT_NE(opening.dialog, nullptr) << "the dialog never showed";
+        EXPECT_FALSE(opening.endedFromOutside) << "the dialog stayed open";
+        EXPECT_TRUE(opening.strayWindows.empty())
+            << opening.strayWindows.size() << " other window(s) showed over the dialog";
+        EXPECT_FALSE(IsWindow(opening.dialog)) << "the dialog window outlived the wait";
+        EXPECT_TRUE(IsWindowEnabled(owner)) << "the owner takes input again";
+    }
+
+    static void Close(HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDOK, 0); }
+
+    static HWND Control(HWND dialog, AboutControlId id) {
+        return frmAbout::FromHandle(dialog)->Control(id);
+    }
+};
+
+TEST_F(AboutDialogTest, IsAFixedOwnedDialogCentredOnItsOwner) {
+    Open([&](HWND dialog) {
+        const UINT dpi = GetDpiForWindow(dialog);
+        EXPECT_EQ(Text(dialog), L"バージョン情報");
+
+        const DWORD style = StyleOf(dialog);
+        EXPECT_TRUE(style & WS_POPUP);
+        EXPECT_EQ(style & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
+        EXPECT_TRUE(style & WS_SYSMENU) << "the close box";
+        EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+        EXPECT_FALSE(style & WS_THICKFRAME) << "the border is fixed";
+        const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE));
+        EXPECT_TRUE(exStyle & WS_EX_DLGMODALFRAME);
+        EXPECT_FALSE(exStyle & WS_EX_APPWINDOW) << "not in the taskbar";
+        EXPECT_EQ(GetWindow(dialog, GW_OWNER), owner) << "owned, so not in the taskbar either";
+        EXPECT_FALSE(IsWindowEnabled(owner)) << "modal: the owner takes no input";
+
+        RECT client{};
+        GetClientRect(dialog, &client);
+        EXPECT_EQ(client.right, TwipsToPixels(4950, dpi));
+        EXPECT_EQ(client.bottom, TwipsToPixels(3600, dpi));
+        if (dpi == USER_DEFAULT_SCREEN_DPI) {
+            EXPECT_EQ(client.right, 330);
+            EXPECT_EQ(client.bottom, 240);
+        }
+
+        RECT frame{};
+        GetWindowRect(dialog, &frame);
+        RECT around{};
+        GetWindowRect(owner, &around);
+        EXPECT_NEAR(frame.left + frame.right, around.left + around.right, 1);
+        EXPECT_NEAR(frame.top + frame.bottom, around.top + around.bottom, 1);
+
+        // The program's small icon image, as the main window's class has it.
+        const auto icon = reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0));
+        ASSERT_NE(icon, nullptr);
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP mask{};
+        GetObjectW(info.hbmMask, sizeof(mask), &mask);
+        EXPECT_EQ(mask.bmWidth, GetSystemMetrics(SM_CXSMICON));
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+        Close(dialog);
+    });
+}
+
+TEST_F(AboutDialogTest, ControlsStandWhereTheFormPutsThemWithTheirTextsAndFonts) {
+    struct Font {
+        const wchar_t* face;  // nullptr: the dialog's default font
+        int centipoints;
+        LONG weight;
+        bool underline;
+    };
+    constexpr Font kDefault{nullptr, 0, 0, false};
+    const struct {
+        AboutControlId id;
+        const wchar_t* windowClass;
+        DWORD type;  // SS_TYPEMASK or the button type
+        const wchar_t* text;
+        RECT twips;  // left, top, width, height
+        Font font;
+    } expected[] = {
+        {AboutControlId::kCmdOK,
+         L"Button",
+         BS_DEFPUSHBUTTON,
+         L"OK",
+         {3540, 3000, 1260, 345},
+         kDefault},
+        {AboutControlId::kImage1, L"Static", SS_ICON, L"", {300, 180, 585, 525}, kDefault},
+        {AboutControlId::kLblTitle,
+         L"Static",
+         SS_LEFT,
+         L"ペンドレル",
+         {1080, 240, 3405, 480},
+         {L"ＭＳ Ｐゴシック", 2175, FW_BOLD, false}},
+        {AboutControlId::kLblVersion,
+         L"Static",
+         SS_LEFT,
+         L"Ver 1.0.1 (2003年10月29日)",
+         {1500, 900, 3225, 285},
+         {L"ＭＳ Ｐゴシック", 1125, FW_NORMAL, false}},
+        {AboutControlId::kLbl00,
+         L"Static",
+         SS_LEFT,
+         L"Copyright (C) ペンドレル プロジェクト",
+         {1080, 1440, 3585, 330},
+         kDefault},
+        {AboutControlId::kLblGoTo0,
+         L"Static",
+         SS_CENTER,
+         L"pendrel@example.org",
+         {1080, 1980, 2955, 255},
+         {L"ＭＳ Ｐゴシック", 900, FW_BOLD, true}},
+        {AboutControlId::kLblGoTo1,
+         L"Static",
+         SS_CENTER,
+         L"https://pendrel.example.org/",
+         {240, 2280, 4575, 315},
+         {L"ＭＳ Ｐゴシック", 900, FW_BOLD, true}},
+        {AboutControlId::kLabel1,
+         L"Static",
+         SS_LEFT,
+         L"本ソフトウェアの販売はご遠慮ください。",
+         {180, 3000, 3075, 375},
+         kDefault},
+    };
+    Open([&](HWND dialog) {
+        const UINT dpi = GetDpiForWindow(dialog);
+        const auto px = [dpi](LONG twips) { return TwipsToPixels(twips, dpi); };
+        const UniqueFont messageFont = CreateMessageFont(dpi);
+        const LOGFONTW defaultFont = FontOf(messageFont.get());
+
+        for (const auto& e : expected) {
+            SCOPED_TRACE(testing::Message() << "control " << static_cast<int>(e.id));
+            HWND control = Control(dialog, e.id);
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(GetParent(control), dialog);
+            EXPECT_EQ(ClassOf(control), e.windowClass);
+            const DWORD style = StyleOf(control);
+            const bool isStatic = std::wstring(e.windowClass) == L"Static";
+            const bool isPicture = isStatic && (style & SS_TYPEMASK) == SS_ICON;
+            EXPECT_EQ(style & (isStatic ? SS_TYPEMASK : BS_TYPEMASK), e.type);
+            if (!isPicture) {
+                EXPECT_EQ(Text(control), e.text);
+            }
+            const RECT rect = RectIn(dialog, control);
+            EXPECT_EQ(rect.left, px(e.twips.left));
+            EXPECT_EQ(rect.top, px(e.twips.top));
+            EXPECT_EQ(rect.right - rect.left, px(e.twips.right));
+            EXPECT_EQ(rect.bottom - rect.top, px(e.twips.bottom));
+
+            const bool isLink =
+                e.id == AboutControlId::kLblGoTo0 || e.id == AboutControlId::kLblGoTo1;
+            if (isStatic) {
+                EXPECT_EQ((style & SS_NOTIFY) != 0, isLink) << "only the links take clicks";
+            }
+            if (isPicture) {
+                continue;
+            }
+            const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+            ASSERT_NE(font, nullptr) << "never the bare system font";
+            const LOGFONTW actual = FontOf(font);
+            if (!e.font.face) {
+                EXPECT_STREQ(actual.lfFaceName, defaultFont.lfFaceName);
+                EXPECT_EQ(actual.lfHeight, defaultFont.lfHeight);
+                continue;
+            }
+            EXPECT_STREQ(actual.lfFaceName, e.font.face);
+            EXPECT_EQ(actual.lfHeight, -MulDiv(e.font.centipoints, static_cast<int>(dpi), 7200));
+            EXPECT_EQ(actual.lfWeight, e.font.weight);
+            EXPECT_EQ(actual.lfUnderline != 0, e.font.underline);
+            EXPECT_EQ(actual.lfCharSet, SHIFTJIS_CHARSET);
+        }
+
+        // Image1: the program's 32 x 32 icon, stretched inside a single-line border.
+        HWND picture = Control(dialog, AboutControlId::kImage1);
+        EXPECT_TRUE(StyleOf(picture) & SS_REALSIZECONTROL);
+        EXPECT_TRUE(StyleOf(picture) & WS_BORDER);
+        const auto icon = reinterpret_cast<HICON>(SendMessageW(picture, STM_GETICON, 0, 0));
+        ASSERT_NE(icon, nullptr);
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP image{};
+        GetObjectW(info.hbmColor, sizeof(image), &image);
+        EXPECT_EQ(image.bmWidth, 32);
+        EXPECT_EQ(image.bmHeight, 32);
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+
+        // At 96 DPI the title's 21.75 points are 29 pixels.
+        if (dpi == USER_DEFAULT_SCREEN_DPI) {
+            const auto title = reinterpret_cast<HFONT>(
+                SendMessageW(Control(dialog, AboutControlId::kLblTitle), WM_GETFONT, 0, 0));
+            EXPECT_EQ(FontOf(title).lfHeight, -29);
+        }
+        Close(dialog);
+    });
+}
+
+TEST_F(AboutDialogTest, OkIsTheDefaultButtonFirstInTabOrderAndHasTheFocus) {
+    Open([&](HWND dialog) {
+        HWND ok = Control(dialog, AboutControlId::kCmdOK);
+        EXPECT_EQ(GetDlgCtrlID(ok), IDOK);
+        EXPECT_EQ(GetFocus(), ok);
+        EXPECT_EQ(GetNextDlgTabItem(dialog, nullptr, FALSE), ok);
+        EXPECT_EQ(GetNextDlgTabItem(dialog, ok, FALSE), ok) << "the only stop in the tab order";
+        EXPECT_EQ(SendMessageW(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+        Close(dialog);
+    });
+}
+
+TEST_F(AboutDialogTest, EnterEscapeOkAndTheCloseBoxEachEndTheModalWait) {
+    const struct {
+        const char* what;
+        std::function<void(HWND dialog, HWND ok)> press;
+    } ways[] = {
+        {"Enter right after opening",
+         [](HWND, HWND) { PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0); }},
+        {"Escape", [](HWND, HWND ok) { PostMessageW(ok, WM_KEYDOWN, VK_ESCAPE, 0); }},
+        {"a click on OK", [](HWND, HWND ok) { PostMessageW(ok, BM_CLICK, 0, 0); }},
+        {"the close box",
+         [](HWND dialog, HWND) { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        Open([&](HWND dialog) { way.press(dialog, Control(dialog, AboutControlId::kCmdOK)); });
+    }
+}
+
+// The modal wait goes on delivering the owner's messages: a running motion timer keeps ticking.
+TEST_F(AboutDialogTest, OwnersTimerKeepsTickingWhileItIsOpen) {
+    int ticksAtClose = 0;
+    Opening opening;
+    opening.body = [&](HWND) {
+        g_ownerTicks = 0;
+        SetTimer(owner, kOwnerTimer, 20, nullptr);
+    };
+    opening.closeAfterMs = 400;
+    opening.closeIsExpected = true;
+    opening.atClose = [&] { ticksAtClose = g_ownerTicks; };
+    Run(opening);
+    KillTimer(owner, kOwnerTimer);
+    EXPECT_GE(ticksAtClose, 5) << "in 400 ms at 20 ms";
+}
+
+TEST_F(AboutDialogTest, LabelsDrawLightTextOverTheBands) {
+    const struct {
+        AboutControlId id;
+        COLORREF text;
+    } labels[] = {
+        {AboutControlId::kLblTitle, GetSysColor(COLOR_HIGHLIGHTTEXT)},
+        {AboutControlId::kLblVersion, GetSysColor(COLOR_HIGHLIGHTTEXT)},
+        {AboutControlId::kLbl00, GetSysColor(COLOR_HIGHLIGHTTEXT)},
+        {AboutControlId::kLabel1, GetSysColor(COLOR_HIGHLIGHTTEXT)},
+        {AboutControlId::kLblGoTo0, RGB(255, 255, 255)},
+        {AboutControlId::kLblGoTo1, RGB(255, 255, 255)},
+    };
+    Open([&](HWND dialog) {
+        for (const auto& label : labels) {
+            SCOPED_TRACE(testing::Message() << "control " << static_cast<int>(label.id));
+            HWND control = Control(dialog, label.id);
+            HDC dc = GetDC(control);
+            SetTextColor(dc, RGB(1, 2, 3));
+            SetBkMode(dc, OPAQUE);
+            SendMessageW(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                         reinterpret_cast<LPARAM>(control));
+            EXPECT_EQ(GetTextColor(dc), label.text);
+            EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+            ReleaseDC(control, dc);
+        }
+        Close(dialog);
+    });
+}
+
+TEST_F(AboutDialogTest, KeptImageHoldsTheBandsAndTheEtchedRule) {
+    Open([&](HWND dialog) {
+        const UINT dpi = GetDpiForWindow(dialog);
+        const auto px = [dpi](LONG twips) { return TwipsToPixels(twips, dpi); };
+        RECT client{};
+        GetClientRect(dialog, &client);
+        const Image kept = Read(frmAbout::FromHandle(dialog)->KeptImage());
+        ASSERT_EQ(kept.width, client.right);
+        ASSERT_EQ(kept.height, client.bottom);
+
+        // Columns at both edges: the rule covers neither.
+        for (int x : {0, kept.width - 1}) {
+            SCOPED_TRACE(testing::Message() << "column " << x);
+            EXPECT_EQ(kept.At(x, 0), RGB(0, 0, 100)) << "the top row";
+            for (int y = 1; y < kept.height; ++y) {
+                const COLORREF above = kept.At(x, y - 1);
+                const COLORREF here = kept.At(x, y);
+                ASSERT_EQ(GetRValue(here) | GetGValue(here), 0) << "row " << y;
+                // One blue level lighter at every even row, until full blue.
+                const int rise = BlueOf(above) < 255 && y % 2 == 0 ? 1 : 0;
+                ASSERT_EQ(BlueOf(here), BlueOf(above) + rise) << "row " << y;
+            }
+        }
+        // The bottom row's band: 240 rows at 96 DPI, 360 at 144 DPI (below the last band).
+        const struct {
+            int rows;
+            int blue;
+        } bottoms[] = {{240, 219}, {300, 249}, {360, 255}};
+        bool known = false;
+        for (const auto& bottom : bottoms) {
+            if (bottom.rows == kept.height) {
+                known = true;
+                EXPECT_EQ(kept.At(0, kept.height - 1), RGB(0, 0, bottom.blue));
+            }
+        }
+        EXPECT_TRUE(known) << kept.height << " rows";
+
+        // The etched rule: gray one pixel high, white two pixels high just below it.
+        const COLORREF gray = RGB(128, 128, 128);
+        const COLORREF white = RGB(255, 255, 255);
+        const int grayRow = px(2745);
+        const int whiteRow = px(2760);
+        EXPECT_EQ(kept.At(px(150), grayRow), gray);
+        EXPECT_EQ(kept.At(px(4860) - 1, grayRow), gray);
+        EXPECT_NE(kept.At(px(150) - 1, grayRow), gray) << "starts at 150 twips";
+        EXPECT_NE(kept.At(px(4860), grayRow), gray) << "ends at 4860 twips";
+        for (int row : {whiteRow, whiteRow + 1}) {
+            EXPECT_EQ(kept.At(px(165), row), white);
+            EXPECT_EQ(kept.At(px(4860) - 1, row), white);
+        }
+        EXPECT_NE(kept.At(px(165) - 1, whiteRow), white);
+        EXPECT_NE(kept.At(px(165), whiteRow + 2), white) << "two pixels high";
+        EXPECT_NE(kept.At(px(165), grayRow - 1), gray) << "one pixel high";
+        Close(dialog);
+    });
+}
+
+// Covering and uncovering: the dialog repaints from the kept image, not by drawing anew. A
+// mark put into the kept image shows up on the screen after a full repaint, and everything
+// outside the controls, and the edges of the transparent labels, match the image.
+TEST_F(AboutDialogTest, RepaintsItselfFromTheKeptImage) {
+    Open([&](HWND dialog) {
+        HBITMAP keptBitmap = frmAbout::FromHandle(dialog)->KeptImage();
+        const COLORREF mark = RGB(255, 0, 255);
+        {
+            HDC screen = GetDC(nullptr);
+            const UniqueMemoryDc memory(CreateCompatibleDC(screen));
+            ReleaseDC(nullptr, screen);
+            HGDIOBJ previous = SelectObject(memory.get(), keptBitmap);
+            SetPixel(memory.get(), 3, 100, mark);
+            SelectObject(memory.get(), previous);
+        }
+        const Image kept = Read(keptBitmap);
+
+        RedrawWindow(dialog, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        const Image shown = Capture(dialog);
+        ASSERT_EQ(shown.width, kept.width);
+        ASSERT_EQ(shown.height, kept.height);
+        EXPECT_EQ(shown.At(3, 100), mark);
+
+        std::vector<RECT> controls;
+        for (const AboutControlLayout& entry : AboutControls()) {
+            controls.push_back(RectIn(dialog, Control(dialog, entry.id)));
+        }
+        int differing = 0;
+        for (int y = 0; y < kept.height; ++y) {
+            for (int x = 0; x < kept.width; ++x) {
+                bool covered = false;
+                for (const RECT& rect : controls) {
+                    covered = covered || PtInRect(&rect, POINT{x, y});
+                }
+                if (!covered && shown.At(x, y) != kept.At(x, y) && differing++ == 0) {
+                    ADD_FAILURE() << "first difference at " << x << ", " << y;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0);
+
+        // A label's own background is the image behind it: its right edge, where no text
+        // reaches, shows the bands.
+        for (AboutControlId id :
+             {AboutControlId::kLblTitle, AboutControlId::kLblVersion, AboutControlId::kLbl00,
+              AboutControlId::kLblGoTo0, AboutControlId::kLblGoTo1, AboutControlId::kLabel1}) {
+            SCOPED_TRACE(testing::Message() << "control " << static_cast<int>(id));
+            const RECT rect = RectIn(dialog, Control(dialog, id));
+            int rowsDiffering = 0;
+            for (int y = rect.top; y < rect.bottom; ++y) {
+                rowsDiffering += shown.At(rect.right - 1, y) != kept.At(rect.right - 1, y) ? 1 : 0;
+            }
+            EXPECT_EQ(rowsDiffering, 0);
+        }
+        Close(dialog);
+    });
+}
+
+TEST_F(AboutDialogTest, LinksShowTheHandAndOpenTheirTargetsLeavingTheDialogOpen) {
+    // The hand as the program carries it: 32 x 32, the fingertip at (12, 1).
+    const UniqueCursor hand(static_cast<HCURSOR>(LoadImageW(
+        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_LINK_HAND), IMAGE_CURSOR, 32, 32, 0)));
+    ASSERT_NE(hand, nullptr);
+    ICONINFO handInfo{};
+    ASSERT_TRUE(GetIconInfo(hand.get(), &handInfo));
+    EXPECT_FALSE(handInfo.fIcon);
+    EXPECT_EQ(handInfo.xHotspot, 12u);
+    EXPECT_EQ(handInfo.yHotspot, 1u);
+    DeleteObject(handInfo.hbmMask);
+    DeleteObject(handInfo.hbmColor);
+
+    const struct {
+        int16_t index;
+        std::string target;
+    } links[] = {
+        {0, "mailto:pendrel@example.org"},
+        {1, "https://pendrel.example.org/"},
+    };
+    Open([&](HWND dialog) {
+        const auto setCursor = [dialog](HWND over) {
+            return SendMessageW(dialog, WM_SETCURSOR, reinterpret_cast<WPARAM>(over),
+                                MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        };
+        // Over a plain label the pointer is the usual one.
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        setCursor(Control(dialog, AboutControlId::kLbl00));
+        HCURSOR plain = GetCursor();
+
+        for (const auto& link : links) {
+            SCOPED_TRACE(link.target);
+            HWND control = Control(dialog, LinkControl(link.index));
+            EXPECT_TRUE(setCursor(control));
+            HCURSOR shown = GetCursor();
+            EXPECT_NE(shown, plain);
+            ICONINFO info{};
+            ASSERT_TRUE(GetIconInfo(shown, &info));
+            BITMAP mask{};
+            GetObjectW(info.hbmMask, sizeof(mask), &mask);
+            const int size = mask.bmWidth;  // square
+            // Loaded at the pointer size of the DPI, the hot spot scaled with it.
+            EXPECT_EQ(info.xHotspot, static_cast<DWORD>(12 * size / 32));
+            EXPECT_EQ(info.yHotspot, static_cast<DWORD>(1 * size / 32));
+            DeleteObject(info.hbmMask);
+            DeleteObject(info.hbmColor);
+
+            shell->calls.clear();
+            SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+            SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+            ASSERT_EQ(shell->calls.size(), 1u);
+            EXPECT_EQ(shell->calls[0].window, static_cast<WindowHandle>(dialog));
+            EXPECT_EQ(shell->calls[0].target, link.target);
+            EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog stays open";
+        }
+        // The shell's error text is dropped: no box appears before the dialog is closed.
+        Opening& opening = *g_opening;
+        opening.closeAt = GetTickCount64() + 300;
+        opening.closeIsExpected = true;
+    });
+}
+
+// On another monitor's DPI the dialog lays itself out and draws its background again.
+TEST_F(AboutDialogTest, FollowsAChangeOfDpi) {
+    Open([&](HWND dialog) {
+        const UINT dpi = GetDpiForWindow(dialog) == 144 ? USER_DEFAULT_SCREEN_DPI : 144;
+        const auto px = [dpi](LONG twips) { return TwipsToPixels(twips, dpi); };
+        RECT suggested{};
+        GetWindowRect(dialog, &suggested);
+        SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+
+        HWND title = Control(dialog, AboutControlId::kLblTitle);
+        const RECT rect = RectIn(dialog, title);
+        EXPECT_EQ(rect.left, px(1080));
+        EXPECT_EQ(rect.top, px(240));
+        EXPECT_EQ(rect.right - rect.left, px(3405));
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(title, WM_GETFONT, 0, 0));
+        EXPECT_EQ(FontOf(font).lfHeight, -MulDiv(2175, static_cast<int>(dpi), 7200));
+
+        RECT client{};
+        GetClientRect(dialog, &client);
+        const Image kept = Read(frmAbout::FromHandle(dialog)->KeptImage());
+        EXPECT_EQ(kept.width, client.right);
+        ASSERT_EQ(kept.height, client.bottom);
+        EXPECT_EQ(kept.At(0, 0), RGB(0, 0, 100));
+        EXPECT_EQ(BlueOf(kept.At(0, kept.height - 1)), std::min(255, 100 + (kept.height - 1) / 2));
+        Close(dialog);
+    });
+}
+
+}  // namespace
+}  // namespace pendrel

@@ -27,7 +27,7 @@ from collections import Counter
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from winehost import TITLE, HostError, WineHost, run_test  # noqa: E402
+from winehost import TITLE, HostError, WineHost, check, run_test  # noqa: E402
 
 SCREEN = (1024, 768)
 TICK = 0.050
@@ -39,16 +39,6 @@ SPEEDS = ("すごく遅い", "遅い", "普通", "速い", "すごく速い")
 START_KEYS = ("Shift+Ctrl+F1", "Shift+Ctrl+F2", "Shift+Ctrl+F3", "Shift+Ctrl+F4")
 STOP_KEYS = ("ESC キー", "Shift+Ctrl+F5", "Shift+Ctrl+F6", "Shift+Ctrl+F7", "Shift+Ctrl+F8")
 MOD_SHIFT_CONTROL, VK_F1 = 0x4 | 0x2, 0x70
-
-
-class CheckFailed(AssertionError):
-    pass
-
-
-def check(condition, what, detail=""):
-    if not condition:
-        raise CheckFailed(f"{what}" + (f": {detail}" if detail else ""))
-    print(f"  ok  {what}", flush=True)
 
 
 # -- the form, read by the probe -------------------------------------------------------------

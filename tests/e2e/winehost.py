@@ -22,6 +22,17 @@ TITLE = "ペンドレル"
 DEFAULT_PREFIX = Path(os.environ.get("PENDREL_E2E_PREFIX") or REPO / "build" / "wineprefix-e2e")
 
 
+class CheckFailed(AssertionError):
+    pass
+
+
+def check(condition, what, detail=""):
+    """One check of an end-to-end test: says "ok" and goes on, or fails the test."""
+    if not condition:
+        raise CheckFailed(f"{what}" + (f": {detail}" if detail else ""))
+    print(f"  ok  {what}", flush=True)
+
+
 def run_test(name, body):
     """Runs one end-to-end test and says how it ended, in one line: PASS or FAIL, the time
     it took and, when it passes, what body() returned. Returns the process's exit code."""

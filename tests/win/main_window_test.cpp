@@ -15,22 +15,10 @@
 #include "platform/dpi_win.h"
 #include "platform/text_win.h"
 #include "settings/profile_win.h"
+#include "window_text.h"
 
 namespace pendrel {
 namespace {
-
-std::wstring Text(HWND window) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(
-        static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[64]{};
-    GetClassNameW(window, name, 64);
-    return name;
-}
 
 std::wstring MenuText(HMENU menu, UINT position) {
     wchar_t text[128]{};

@@ -31,7 +31,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-from winehost import REPO, HostError, WineHost, run_test  # noqa: E402
+from winehost import REPO, HostError, WineHost, check, run_test  # noqa: E402
 
 OWNER_TITLE = "dialog probe owner"
 OPEN_TITLE = "ファイルを開く"
@@ -39,16 +39,6 @@ SAVE_TITLE = "名前を付けて保存"
 TEXT_FILTER = "テキスト (*.txt)|*.txt|すべてのファイル (*.*)|*.*|"
 ALL_FILTER = "すべてのファイル (*.*)|*.*|"
 SMALL, LARGE = 256, 1024
-
-
-class CheckFailed(AssertionError):
-    pass
-
-
-def check(condition, what, detail=""):
-    if not condition:
-        raise CheckFailed(f"{what}" + (f": {detail}" if detail else ""))
-    print(f"  ok  {what}", flush=True)
 
 
 def wine_path(path):

@@ -293,19 +293,7 @@ void MainWindow::Layout() {
 
 // Sizes the window for the client area at the current DPI, keeping its top-left corner.
 void MainWindow::SizeWindow(int left, int top) {
-    RECT wanted{0, 0, TwipsToPixels(kClientWidthTwips, m_dpi),
-                TwipsToPixels(kClientHeightTwips, m_dpi)};
-    AdjustWindowRectExForDpi(&wanted, kStyle, TRUE, kExStyle, m_dpi);
-    SetWindowPos(m_hwnd, nullptr, left, top, wanted.right - wanted.left, wanted.bottom - wanted.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    // A menu bar that wraps onto a second line takes client height: give it back.
-    RECT client{};
-    GetClientRect(m_hwnd, &client);
-    const int missing = TwipsToPixels(kClientHeightTwips, m_dpi) - client.bottom;
-    if (missing != 0) {
-        SetWindowPos(m_hwnd, nullptr, left, top, wanted.right - wanted.left,
-                     wanted.bottom - wanted.top + missing, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    SizeWindowForClient(m_hwnd, kClientWidthTwips, kClientHeightTwips, m_dpi, left, top);
 }
 
 void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {

@@ -234,13 +234,7 @@ void frmAbout::Layout() {
 }
 
 void frmAbout::SizeWindow(int left, int top) {
-    RECT wanted{0, 0, TwipsToPixels(kAboutClientWidthTwips, m_dpi),
-                TwipsToPixels(kAboutClientHeightTwips, m_dpi)};
-    AdjustWindowRectExForDpi(&wanted, static_cast<DWORD>(GetWindowLongPtrW(m_hwnd, GWL_STYLE)),
-                             FALSE, static_cast<DWORD>(GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE)),
-                             m_dpi);
-    SetWindowPos(m_hwnd, nullptr, left, top, wanted.right - wanted.left, wanted.bottom - wanted.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeWindowForClient(m_hwnd, kAboutClientWidthTwips, kAboutClientHeightTwips, m_dpi, left, top);
 }
 
 // The bands, then the etched rule, into an image of the client's size that the dialog keeps

@@ -11,7 +11,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-from winehost import HostError, WineHost  # noqa: E402
+from winehost import HostError, WineHost, wait_for  # noqa: E402
 
 ABOUT_TITLE = "バージョン情報"
 # Settings that show a little of everything: horizontal, fast, and the keys' defaults.
@@ -34,13 +34,11 @@ def union(rects):
     return left, top, right - left, bottom - top
 
 
-def wait_for(condition, timeout=10):
-    deadline = time.monotonic() + timeout
-    while not (result := condition()):
-        if time.monotonic() > deadline:
-            raise HostError("the window did not appear in time")
-        time.sleep(0.1)
-    return result
+def appeared(condition, timeout=10):
+    found = wait_for(condition, timeout)
+    if not found:
+        raise HostError("the window did not appear in time")
+    return found
 
 
 def main():
@@ -59,7 +57,7 @@ def main():
 
         host.key("alt")
         host.key("s")
-        menus = wait_for(host.popup_rects)
+        menus = appeared(host.popup_rects)
         time.sleep(0.3)
         host.screenshot(out / "settings-menu.png", grown(union([frame, *menus]), host.size))
         host.key("Escape")
@@ -70,7 +68,7 @@ def main():
         host.key("i")
         host.key("v")
         main_window = host.window
-        host.window = wait_for(lambda: host.windows(ABOUT_TITLE))[0]
+        host.window = appeared(lambda: host.windows(ABOUT_TITLE))[0]
         time.sleep(0.5)
         host.screenshot(out / "about.png", grown(host.window_rect(frame=True), host.size))
         host.key("Return")

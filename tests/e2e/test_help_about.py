@@ -19,21 +19,12 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from winehost import TITLE, HostError, WineHost, check, run_test  # noqa: E402
+from winehost import TITLE, HostError, WineHost, check, run_test, wait_for  # noqa: E402
 
 ABOUT_TITLE = "バージョン情報"
 SETTINGS = b"[Option]\r\nMOVE_1=0\r\nMOVE_2=2\r\nBUTTON_1=0\r\nBUTTON_2=1\r\n"
 # A column of the dialog that no control covers: left of every label, picture and rule.
 BAND_COLUMN = 4
-
-
-def wait_for(condition, timeout=5):
-    deadline = time.monotonic() + timeout
-    while not (result := condition()):
-        if time.monotonic() > deadline:
-            return result
-        time.sleep(0.05)
-    return result
 
 
 def ask_probe(host, probe, *args):

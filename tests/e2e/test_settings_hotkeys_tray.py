@@ -27,7 +27,7 @@ from collections import Counter
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from winehost import TITLE, HostError, WineHost, check, run_test  # noqa: E402
+from winehost import TITLE, HostError, WineHost, check, run_test, wait_for  # noqa: E402
 
 SCREEN = (1024, 768)
 TICK = 0.050
@@ -300,15 +300,6 @@ def main_window_shown(host):
     if ids:
         host.window = ids[0]
     return bool(ids)
-
-
-def wait_for(condition, timeout=5):
-    deadline = time.monotonic() + timeout
-    while not (result := condition()):
-        if time.monotonic() > deadline:
-            return result
-        time.sleep(0.05)
-    return result
 
 
 # -- the two runs ----------------------------------------------------------------------------

@@ -33,6 +33,17 @@ def check(condition, what, detail=""):
     print(f"  ok  {what}", flush=True)
 
 
+def wait_for(condition, timeout=5):
+    """Polls condition() until it gives something true or `timeout` seconds pass; returns its
+    last answer either way."""
+    deadline = time.monotonic() + timeout
+    while not (result := condition()):
+        if time.monotonic() > deadline:
+            return result
+        time.sleep(0.05)
+    return result
+
+
 def run_test(name, body):
     """Runs one end-to-end test and says how it ended, in one line: PASS or FAIL, the time
     it took and, when it passes, what body() returned. Returns the process's exit code."""

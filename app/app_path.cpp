@@ -1,17 +1,47 @@
 #include "app/app_path.h"
 
-namespace pendrel {
+#include <system_error>
 
-namespace {
-constexpr std::string_view kIniName = "Pendrel.ini";
-}
+#include "help/help_menu.h"
+#include "platform/paths.h"
+#include "settings/settings_file.h"
+
+namespace pendrel {
 
 AppPaths F_AppPaths(std::string_view executableDirectory) {
     std::string appPath(executableDirectory);
     if (appPath.empty() || appPath.back() != '\\') {
         appPath += '\\';
     }
-    return {appPath, appPath + std::string(kIniName)};
+    return {appPath, appPath + std::string(kIniFileName)};
+}
+
+ProgramPaths WindowsProgramPaths(std::string_view executablePath) {
+    const AppPaths paths = F_AppPaths(ExecutableDirectory(executablePath));
+    const std::filesystem::path folder = Utf8ToPath(paths.appPath);
+    return {folder, Utf8ToPath(paths.iniPath), folder};
+}
+
+ProgramPaths LinuxProgramPaths(const std::filesystem::path& executable,
+                               std::string_view xdgConfigHome, std::string_view home) {
+    ProgramPaths paths;
+    paths.appPath = executable.parent_path();
+
+    std::filesystem::path config = Utf8ToPath(xdgConfigHome);
+    if (!config.is_absolute()) {
+        config = Utf8ToPath(home) / ".config";
+    }
+    paths.iniPath = config / "pendrel" / kIniFileName;
+
+    std::error_code error;
+    const std::filesystem::path beside = paths.appPath / HelpDocumentFor(0)->fileName;
+    if (std::filesystem::is_regular_file(beside, error)) {
+        paths.documents = paths.appPath;
+    } else {
+        // <prefix>/bin/pendrel -> <prefix>/share/doc/pendrel
+        paths.documents = paths.appPath.parent_path() / "share" / "doc" / "pendrel";
+    }
+    return paths;
 }
 
 }  // namespace pendrel

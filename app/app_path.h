@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,25 @@ struct AppPaths {
     std::string iniPath;  // the settings file beside the executable
 };
 
-// The program directory and settings file for the executable's directory.
+// The program directory and settings file for a Windows executable's directory.
 AppPaths F_AppPaths(std::string_view executableDirectory);
+
+// Where the program is, keeps its settings and finds its three documents. Each front end
+// supplies them to the form.
+struct ProgramPaths {
+    std::filesystem::path appPath;    // the program's folder
+    std::filesystem::path iniPath;    // the settings file
+    std::filesystem::path documents;  // the folder of Readme.txt, Help.txt and History.txt
+};
+
+// Windows: everything beside the executable, whose full path is given in UTF-8.
+ProgramPaths WindowsProgramPaths(std::string_view executablePath);
+
+// Linux: the settings under $XDG_CONFIG_HOME (or ~/.config when it is unset, empty or not
+// absolute, as the XDG base directory rules say), the documents beside the executable when
+// they are there (a build tree, an unpacked archive), else in the installed layout's
+// <prefix>/share/doc/pendrel.
+ProgramPaths LinuxProgramPaths(const std::filesystem::path& executable,
+                               std::string_view xdgConfigHome, std::string_view home);
 
 }  // namespace pendrel

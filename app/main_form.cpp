@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "app/app_path.h"
 #include "app/globals.h"
 #include "app/option_lists.h"
 #include "help/help_menu.h"
@@ -14,19 +13,27 @@ namespace pendrel {
 
 namespace {
 
-// Mouse messages as the tray icon reports them.
-constexpr int32_t kWmLButtonDown = 0x0201;
-constexpr int32_t kWmRButtonDown = 0x0204;
+// The menu items that come as arrays: one handler for the array, given the item's index.
+struct MenuArray {
+    MenuCommand base;
+    size_t count;
+    void (frmMain::*click)(int16_t);
+};
+
+// The single items.
+struct MenuItem {
+    MenuCommand command;
+    void (frmMain::*click)();
+};
 
 }  // namespace
 
-frmMain::frmMain(MainView& view, FormServices services, std::string executablePath)
-    : m_view(view), m_services(services), m_executablePath(std::move(executablePath)) {}
+frmMain::frmMain(MainView& view, FormServices services, ProgramPaths paths)
+    : m_view(view), m_services(services), m_paths(std::move(paths)) {}
 
 void frmMain::Form_Load() {
-    AppPaths paths = F_AppPaths(ExecutableDirectory(m_executablePath));
-    g_sAppPath = std::move(paths.appPath);
-    g_sIniPath = std::move(paths.iniPath);
+    g_sAppPath = m_paths.appPath;
+    g_sIniPath = m_paths.iniPath;
     g_objFile = m_services.utilities.NewFile();
     g_objFileExe = m_services.utilities.NewFileExe();
 
@@ -61,6 +68,69 @@ void frmMain::Form_Unload() {
     m_view.DeleteTrayIcon();
     S_ClearHotKey();
     S_SetIniFromForm();
+}
+
+void frmMain::MenuPicked(uint16_t command) {
+    static constexpr MenuItem kItems[] = {
+        {MenuCommand::kFileTask, &frmMain::mnuFileTask_Click},
+        {MenuCommand::kFileExit, &frmMain::mnuFileExit_Click},
+        {MenuCommand::kPopExit, &frmMain::mnuPopExit_Click},
+    };
+    const MenuArray arrays[] = {
+        {MenuCommand::kSetA, ListItems(ListId::kDirection).size(), &frmMain::mnuSetA_Click},
+        {MenuCommand::kSetB, ListItems(ListId::kSpeed).size(), &frmMain::mnuSetB_Click},
+        {MenuCommand::kSetC, ListItems(ListId::kStartKey).size(), &frmMain::mnuSetC_Click},
+        {MenuCommand::kSetD, ListItems(ListId::kStopKey).size(), &frmMain::mnuSetD_Click},
+        {MenuCommand::kExeMouse, 2, &frmMain::mnuExeMouse_Click},
+        {MenuCommand::kHelpHelp, 4, &frmMain::mnuHelpHelp_Click},
+        {MenuCommand::kPopMouse, 2, &frmMain::mnuPopMouse_Click},
+    };
+    for (const MenuItem& item : kItems) {
+        if (command == CommandNumber(item.command)) {
+            (this->*item.click)();
+            return;
+        }
+    }
+    for (const MenuArray& array : arrays) {
+        const int index = command - CommandNumber(array.base);
+        if (index >= 0 && static_cast<size_t>(index) < array.count) {
+            (this->*array.click)(static_cast<int16_t>(index));
+            return;
+        }
+    }
+}
+
+void frmMain::ListPicked(ListId list) {
+    switch (list) {
+        case ListId::kDirection:
+            cboMove_Click(0);
+            break;
+        case ListId::kSpeed:
+            cboMove_Click(1);
+            break;
+        case ListId::kStartKey:
+            cboButton_Click(0);
+            break;
+        case ListId::kStopKey:
+            cboButton_Click(1);
+            break;
+    }
+}
+
+void frmMain::ButtonClicked(ControlId button) {
+    switch (button) {
+        case ControlId::kCmdExeMous0:
+            cmdExeMous_Click(0);
+            break;
+        case ControlId::kCmdExeMous1:
+            cmdExeMous_Click(1);
+            break;
+        case ControlId::kCmdExit:
+            cmdExit_Click();
+            break;
+        default:
+            break;  // not a button
+    }
 }
 
 void frmMain::mnuExeMouse_Click(int16_t index) {
@@ -103,28 +173,15 @@ void frmMain::SetListsEnabled(bool enabled) {
     }
 }
 
+// A list without a key's index takes no key for it.
 void frmMain::S_SetHotKey() {
     S_ClearHotKey();
-    HotKeyServices& keys = m_services.hotKeys;
-    g_intHotKeyStart = keys.AddAtom(kHotKeyStartAtomName);
-    g_intHotKeyStop = keys.AddAtom(kHotKeyStopAtomName);
-    if (const auto key = StartHotKey(m_view.ListIndex(ListId::kStartKey))) {
-        keys.Register(WidenHotKeyId(g_intHotKeyStart), key->modifiers, key->virtualKey);
-    }
-    if (const auto key = StopHotKey(m_view.ListIndex(ListId::kStopKey))) {
-        keys.Register(WidenHotKeyId(g_intHotKeyStop), key->modifiers, key->virtualKey);
-    }
-    keys.HookWindow(*this);
+    m_services.keys.GrabKeys(StartHotKey(m_view.ListIndex(ListId::kStartKey)),
+                             StopHotKey(m_view.ListIndex(ListId::kStopKey)), *this);
 }
 
-// Before the first registration the atoms are 0: releasing them then fails harmlessly.
 void frmMain::S_ClearHotKey() {
-    HotKeyServices& keys = m_services.hotKeys;
-    keys.Unregister(WidenHotKeyId(g_intHotKeyStart));
-    keys.Unregister(WidenHotKeyId(g_intHotKeyStop));
-    keys.DeleteAtom(g_intHotKeyStart);
-    keys.DeleteAtom(g_intHotKeyStop);
-    keys.UnhookWindow();
+    m_services.keys.ReleaseKeys();
 }
 
 void frmMain::MarkClick(ListId list, int16_t index) {
@@ -162,20 +219,7 @@ void frmMain::ClearMarks(ListId list) {
 // Selecting an item by program raises the list's Click, as a user's pick does.
 void frmMain::SetListIndex(ListId list, int16_t index) {
     m_view.SetListIndex(list, index);
-    switch (list) {
-        case ListId::kDirection:
-            cboMove_Click(0);
-            break;
-        case ListId::kSpeed:
-            cboMove_Click(1);
-            break;
-        case ListId::kStartKey:
-            cboButton_Click(0);
-            break;
-        case ListId::kStopKey:
-            cboButton_Click(1);
-            break;
-    }
+    ListPicked(list);
 }
 
 // A value that is no index of its list leaves that list as it is; the other keys are
@@ -204,14 +248,14 @@ void frmMain::mnuFileTask_Click() {
     m_view.SetVisible(false);
 }
 
-void frmMain::TrayIcon_Callback(int32_t code) {
-    if (code == kWmLButtonDown) {
-        m_view.SetVisible(true);
-    } else if (code == kWmRButtonDown) {
-        // Without the foreground the popup would not close when the user clicks elsewhere.
-        m_view.SetForeground();
-        m_view.DoEvents();
-        m_view.PopupMenu(MenuId::kPop);
+void frmMain::TrayIcon_Callback(TrayPress press) {
+    switch (press) {
+        case TrayPress::kLeft:
+            m_view.SetVisible(true);
+            break;
+        case TrayPress::kRight:
+            m_view.PopupMenu(MenuId::kPop);
+            break;
     }
 }
 
@@ -223,24 +267,24 @@ void frmMain::mnuHelpHelp_Click(int16_t index) {
         return;
     }
     const auto document = HelpDocumentFor(index);
-    if (!document) {
+    if (!document || !g_objFile || !g_objFileExe) {
         return;
     }
-    const std::string path = g_sAppPath + std::string(document->fileName);
+    const std::string path = PathToUtf8(m_paths.documents / document->fileName);
     if (g_objFile->F_ExistFile(path) != -1) {
-        m_view.MsgBox(document->missingText, kMbOk);
+        m_view.MsgBox(document->missingText, MessageKind::kPlain);
         return;
     }
     const std::string refusal = g_objFileExe->F_ExecuteFileRelation(path);
     if (!refusal.empty()) {
-        m_view.MsgBox(refusal, kMbOkInformation);
+        m_view.MsgBox(refusal, MessageKind::kInformation);
     }
 }
 
 void frmMain::Timer1_Timer() {
-    // A failed read leaves the position at (0, 0), and the tick works from there.
-    Point pointer{};
-    m_services.desktop.GetCursorPos(pointer);
+    // A failed read works from (0, 0); a refused write is tried again by the next tick,
+    // which reads the pointer afresh.
+    const Point pointer = m_services.desktop.GetCursorPos().value_or(Point{});
     const TickResult next = MotionTick(pointer, m_motion);
     m_motion.blnMoveRight = next.blnMoveRight;
     m_motion.blnMoveDown = next.blnMoveDown;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
+#include "app/app_path.h"
 #include "app/main_view.h"
 #include "app/motion.h"
 #include "fileutil/file_exe.h"
@@ -16,21 +16,31 @@ namespace pendrel {
 struct FormServices {
     Desktop& desktop;
     ProfileFunctions& profile;
-    HotKeyServices& hotKeys;
+    KeyGrabber& keys;
     UtilityFactory& utilities;
 };
+
+// A button press on the notification-area icon.
+enum class TrayPress { kLeft, kRight };
 
 // The main window's behaviour, apart from any toolkit: start-up and shutdown, the option
 // lists and their menu marks, run control, the motion tick, the tray and the exit commands.
 // Every way of starting or stopping ends in mnuExeMouse_Click.
 class frmMain final : public HotKeyTarget {
 public:
-    frmMain(MainView& view, FormServices services, std::string executablePath);
+    frmMain(MainView& view, FormServices services, ProgramPaths paths);
     frmMain(const frmMain&) = delete;
     frmMain& operator=(const frmMain&) = delete;
 
     void Form_Load();
     void Form_Unload();
+
+    // Events as the front ends report them, each sent on to its handler below.
+    // A menu item was picked: its command number (main_layout.h).
+    void MenuPicked(uint16_t command);
+    // The user picked an item of a list.
+    void ListPicked(ListId list);
+    void ButtonClicked(ControlId button);
 
     // Run control: 0 starts, 1 stops, anything else does nothing.
     void mnuExeMouse_Click(int16_t index);
@@ -51,9 +61,9 @@ public:
     void S_SetFormFromIni();
     void S_SetIniFromForm();
 
-    // Tray: the File menu's command, and what the icon reports (a mouse message number).
+    // Tray: the File menu's command, and a press on the icon.
     void mnuFileTask_Click();
-    void TrayIcon_Callback(int32_t code);
+    void TrayIcon_Callback(TrayPress press);
 
     // Help: a document beside the program (0 to 2), or the About dialog (3).
     void mnuHelpHelp_Click(int16_t index);
@@ -79,7 +89,7 @@ private:
 
     MainView& m_view;
     FormServices m_services;
-    std::string m_executablePath;
+    ProgramPaths m_paths;
     MotionState m_motion;
 };
 

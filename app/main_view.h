@@ -38,11 +38,8 @@ public:
     virtual void AddTrayIcon() = 0;
     // Deletes the icon; harmless when none was ever added.
     virtual void DeleteTrayIcon() = 0;
-    // Makes the window the one that receives the user's input.
-    virtual void SetForeground() = 0;
-    // Handles the events that are waiting, then returns.
-    virtual void DoEvents() = 0;
-    // Opens the menu as a popup at the pointer and returns when it closes.
+    // Opens the menu as a popup at the pointer, in front of every window, and returns when
+    // it closes; a click anywhere else closes it.
     virtual void PopupMenu(MenuId menu) = 0;
     // Shows the About dialog modally and returns when it has been closed.
     virtual void ShowAbout() = 0;

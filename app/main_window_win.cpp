@@ -6,6 +6,7 @@
 
 #include "help/about_win.h"
 #include "platform/dpi_win.h"
+#include "platform/message_box_win.h"
 #include "platform/text_win.h"
 
 namespace pendrel {
@@ -65,8 +66,8 @@ void FitClosedListHeight(HWND list, int height) {
 MainWindow::MainWindow(HINSTANCE instance, Desktop& desktop, ProfileFunctions& profile,
                        UtilityFactory& utilities, std::string executablePath)
     : m_instance(instance),
-      m_form(*this, FormServices{desktop, profile, m_hotKeys, utilities},
-             std::move(executablePath)) {}
+      m_form(*this, FormServices{desktop, profile, m_keys, utilities},
+             WindowsProgramPaths(executablePath)) {}
 
 MainWindow::~MainWindow() {
     if (m_hwnd) {
@@ -126,7 +127,7 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
         auto* self = static_cast<MainWindow*>(create->lpCreateParams);
         self->m_hwnd = hwnd;
-        self->m_hotKeys.Bind(hwnd);
+        self->m_keys.Bind(hwnd);
         self->m_dpi = GetDpiForWindow(hwnd);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
@@ -163,8 +164,11 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         case kTrayCallbackMessage:
-            if (wParam == kTrayIconId) {
-                m_form.TrayIcon_Callback(LOWORD(lParam));
+            // Only the presses act; moves, releases and double clicks do nothing.
+            if (wParam == kTrayIconId && LOWORD(lParam) == WM_LBUTTONDOWN) {
+                m_form.TrayIcon_Callback(TrayPress::kLeft);
+            } else if (wParam == kTrayIconId && LOWORD(lParam) == WM_RBUTTONDOWN) {
+                m_form.TrayIcon_Callback(TrayPress::kRight);
             }
             return 0;
         case WM_ENDSESSION:
@@ -303,30 +307,21 @@ void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
     Layout();
 }
 
+// Run control may disable the focused control; the focus then moves on (EnsureFocus).
 void MainWindow::OnCommand(WORD id, WORD code, HWND control) {
     if (control) {
-        const auto controlId = static_cast<ControlId>(id - kControlIdBase);
+        const int slot = id - kControlIdBase;
+        if (slot < 0 || static_cast<size_t>(slot) >= m_controls.size()) {
+            return;
+        }
+        const auto controlId = static_cast<ControlId>(slot);
         if (code == CBN_SELCHANGE) {
-            OnListChanged(controlId);
-            return;
+            // Only the lists send it; their ids are the lists'.
+            m_form.ListPicked(static_cast<ListId>(slot));
+        } else if (code == BN_CLICKED) {
+            m_form.ButtonClicked(controlId);
+            EnsureFocus();
         }
-        if (code != BN_CLICKED) {
-            return;
-        }
-        switch (controlId) {
-            case ControlId::kCmdExeMous0:
-                m_form.cmdExeMous_Click(0);
-                break;
-            case ControlId::kCmdExeMous1:
-                m_form.cmdExeMous_Click(1);
-                break;
-            case ControlId::kCmdExit:
-                m_form.cmdExit_Click();
-                return;
-            default:
-                return;
-        }
-        EnsureFocus();
         return;
     }
     // Enter in a dialog-like window: press the button that has the focus.
@@ -338,70 +333,8 @@ void MainWindow::OnCommand(WORD id, WORD code, HWND control) {
         }
         return;
     }
-    OnMenuCommand(id);
-}
-
-void MainWindow::OnListChanged(ControlId list) {
-    switch (list) {
-        case ControlId::kCboMove0:
-            m_form.cboMove_Click(0);
-            break;
-        case ControlId::kCboMove1:
-            m_form.cboMove_Click(1);
-            break;
-        case ControlId::kCboButton0:
-            m_form.cboButton_Click(0);
-            break;
-        case ControlId::kCboButton1:
-            m_form.cboButton_Click(1);
-            break;
-        default:
-            break;
-    }
-}
-
-void MainWindow::OnMenuCommand(WORD id) {
-    // The item of a menu array with this command, or -1.
-    const auto itemOf = [id](MenuCommand base, size_t count) -> int16_t {
-        const int item = id - CommandNumber(base);
-        return item >= 0 && static_cast<size_t>(item) < count ? static_cast<int16_t>(item) : -1;
-    };
-    if (id == CommandNumber(MenuCommand::kFileTask)) {
-        m_form.mnuFileTask_Click();
-    } else if (id == CommandNumber(MenuCommand::kFileExit)) {
-        m_form.mnuFileExit_Click();
-    } else if (id == CommandNumber(MenuCommand::kPopExit)) {
-        m_form.mnuPopExit_Click();
-    } else if (const int16_t start = itemOf(MenuCommand::kExeMouse, 2); start >= 0) {
-        m_form.mnuExeMouse_Click(start);
-        EnsureFocus();
-    } else if (const int16_t help = itemOf(MenuCommand::kHelpHelp, 4); help >= 0) {
-        m_form.mnuHelpHelp_Click(help);
-    } else if (const int16_t pop = itemOf(MenuCommand::kPopMouse, 2); pop >= 0) {
-        m_form.mnuPopMouse_Click(pop);
-        EnsureFocus();
-    } else {
-        for (ListId list : kAllLists) {
-            const int16_t item = itemOf(MarkGroup(list), ListItems(list).size());
-            if (item < 0) {
-                continue;
-            }
-            switch (list) {
-                case ListId::kDirection:
-                    m_form.mnuSetA_Click(item);
-                    break;
-                case ListId::kSpeed:
-                    m_form.mnuSetB_Click(item);
-                    break;
-                case ListId::kStartKey:
-                    m_form.mnuSetC_Click(item);
-                    break;
-                case ListId::kStopKey:
-                    m_form.mnuSetD_Click(item);
-                    break;
-            }
-        }
-    }
+    m_form.MenuPicked(id);
+    EnsureFocus();
 }
 
 // Dialogs keep the focused control across deactivation; so does this window.
@@ -428,6 +361,9 @@ void MainWindow::OnActivate(WPARAM wParam) {
 // Disabling the focused control leaves no control with the focus; hand it to the button
 // that now does something (Stop while running, Start while stopped).
 void MainWindow::EnsureFocus() {
+    if (!m_hwnd) {
+        return;  // closed by the command
+    }
     HWND focus = GetFocus();
     if (focus && IsWindowEnabled(focus)) {
         return;
@@ -570,8 +506,8 @@ void MainWindow::Unload() {
     DestroyWindow(m_hwnd);
 }
 
-void MainWindow::MsgBox(std::string_view text, int style) {
-    MessageBoxW(m_hwnd, Widen(text).c_str(), Widen(kAppTitle).c_str(), static_cast<UINT>(style));
+void MainWindow::MsgBox(std::string_view text, MessageKind kind) {
+    ShowMessageBox(m_hwnd, text, kind);
 }
 
 void MainWindow::SetVisible(bool visible) {
@@ -600,10 +536,6 @@ void MainWindow::DeleteTrayIcon() {
     Shell_NotifyIconW(NIM_DELETE, &m_nidTray);
 }
 
-void MainWindow::SetForeground() {
-    SetForegroundWindow(m_hwnd);
-}
-
 void MainWindow::DoEvents() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -619,14 +551,18 @@ void MainWindow::DoEvents() {
     }
 }
 
+// A popup that does not belong to the foreground window would not close when the user
+// clicks elsewhere: the window comes to the front first, and a message posted after the
+// menu lets it end properly.
 void MainWindow::PopupMenu(MenuId menu) {
     if (menu != MenuId::kPop || !m_popMenu) {
         return;
     }
+    SetForegroundWindow(m_hwnd);
+    DoEvents();
     POINT at{};
     GetCursorPos(&at);
     TrackPopupMenu(m_popMenu, TPM_RIGHTBUTTON, at.x, at.y, 0, m_hwnd, nullptr);
-    // Lets the menu close properly when the next click goes elsewhere.
     PostMessageW(m_hwnd, WM_NULL, 0, 0);
 }
 

@@ -20,7 +20,7 @@ namespace pendrel {
 class MainWindow final : public MainView {
 public:
     static constexpr int kControlIdBase = 1000;
-    // What the tray icon sends with a mouse message number in lParam.
+    // What the tray icon sends, with a mouse message number in lParam.
     static constexpr UINT kTrayCallbackMessage = WM_APP + 1;
     static constexpr UINT kTrayIconId = 1;
 
@@ -54,12 +54,10 @@ public:
     void SetTimerEnabled(bool enabled) override;
     bool TimerEnabled() const override { return m_timerEnabled; }
     void Unload() override;
-    void MsgBox(std::string_view text, int style) override;
+    void MsgBox(std::string_view text, MessageKind kind) override;
     void SetVisible(bool visible) override;
     void AddTrayIcon() override;
     void DeleteTrayIcon() override;
-    void SetForeground() override;
-    void DoEvents() override;
     void PopupMenu(MenuId menu) override;
     void ShowAbout() override;
 
@@ -75,9 +73,8 @@ private:
     void OnDpiChanged(UINT dpi, const RECT& suggested);
     LRESULT OnCtlColorStatic(HDC dc, HWND control);
     void OnDestroy();
-    void OnListChanged(ControlId list);
-    void OnMenuCommand(WORD id);
     void UnloadForm();
+    void DoEvents();
 
     void CreateControls();
     void CreateMenus();
@@ -89,7 +86,7 @@ private:
     int TopLevelPosition(HMENU submenu) const;
 
     HINSTANCE m_instance;
-    Win32HotKeys m_hotKeys;  // before the form, which registers through it
+    Win32KeyGrabber m_keys;  // before the form, which registers through it
     frmMain m_form;
     HWND m_hwnd = nullptr;
     UINT m_dpi = USER_DEFAULT_SCREEN_DPI;

@@ -9,6 +9,7 @@ add_library(pendrel_win STATIC
   hotkeys/desktop_win.cpp
   hotkeys/window_hook_win.cpp
   platform/dpi_win.cpp
+  platform/message_box_win.cpp
   platform/module_path_win.cpp
   platform/system_error_win.cpp
   platform/text_win.cpp

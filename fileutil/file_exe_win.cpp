@@ -7,6 +7,7 @@
 #include "fileutil/automation_win.h"
 #include "fileutil/shell_texts.h"
 #include "platform/handles_win.h"
+#include "platform/message_box_win.h"
 #include "platform/module_path_win.h"
 #include "platform/paths.h"
 #include "platform/system_error_win.h"
@@ -15,7 +16,6 @@
 namespace pendrel {
 namespace {
 
-constexpr wchar_t kProgramTitle[] = L"ペンドレル";
 constexpr wchar_t kShellObject[] = L"Wscript.Shell";
 constexpr char kNoPropertySheet[] = "のプロパティダイアログが表示できませんでした！";
 // FindExecutable writes at most MAX_PATH characters; the buffer has room to spare.
@@ -119,8 +119,7 @@ std::string Win32FileExe::F_GetPathFromLNK(std::string_view sPath, int16_t bErrD
     // The objects and COM are released by now; the box only reports.
     if (bErrDisp == -1) {
         // Over whichever of the program's windows is active, as a message box of its own.
-        MessageBoxW(GetActiveWindow(), Widen(errorText).c_str(), kProgramTitle,
-                    MB_OK | MB_ICONEXCLAMATION);
+        ShowMessageBox(GetActiveWindow(), errorText, MessageKind::kExclamation);
     }
     return {};
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/twips.h"
+
 namespace pendrel {
 
 std::vector<Band> BackgroundBands(int32_t clientHeight) {
@@ -22,6 +24,21 @@ std::vector<Band> BackgroundBands(int32_t clientHeight) {
 
 int BandBlue(int32_t row) {
     return std::min(kBandLastBlue, kBandFirstBlue + row / kBandHeight);
+}
+
+std::vector<FilledRect> AboutBackground(int32_t width, int32_t height, int dpi) {
+    std::vector<FilledRect> picture;
+    for (const Band& band : BackgroundBands(height)) {
+        picture.push_back(
+            {0, band.top, width, band.bottom, Rgb{0, 0, static_cast<uint8_t>(band.blue)}});
+    }
+    for (const RuleLine& line : AboutRule()) {
+        // Thick in pixels whatever the DPI: an etched line stays crisp.
+        const int32_t top = TwipsToPixels(line.top, dpi);
+        picture.push_back({TwipsToPixels(line.left, dpi), top, TwipsToPixels(line.right, dpi),
+                           top + line.pixels, line.colour});
+    }
+    return picture;
 }
 
 }  // namespace pendrel

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "help/about_layout.h"
+
 namespace pendrel {
 
 // The About dialog's background: horizontal bands from dark blue at the top to full blue,
@@ -27,5 +29,19 @@ std::vector<Band> BackgroundBands(int32_t clientHeight);
 
 // The blue level (0 to 255) that client row `row` (0 = the top row) shows.
 int BandBlue(int32_t row);
+
+// A rectangle of pixels, right and bottom exclusive, filled with one colour.
+struct FilledRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+    Rgb colour;
+};
+
+// The whole background of the About dialog's client area, `width` by `height` pixels at
+// `dpi`: the bands, then the etched rule, in painting order. Front ends fill these and
+// keep the picture.
+std::vector<FilledRect> AboutBackground(int32_t width, int32_t height, int dpi);
 
 }  // namespace pendrel

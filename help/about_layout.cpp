@@ -5,8 +5,11 @@
 namespace pendrel {
 namespace {
 
-constexpr std::string_view kPGothic = "ＭＳ Ｐゴシック";
-constexpr FontChoice kDefaultFont{"", 0, false, false, 0};
+// The Japanese proportional gothic of Windows, then its likenesses elsewhere.
+constexpr std::string_view kPGothicFamilies[] = {"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic",
+                                                 "Noto Sans CJK JP", "VL PGothic"};
+constexpr std::span<const std::string_view> kPGothic{kPGothicFamilies};
+constexpr FontChoice kDefaultFont{{}, 0, false, false, 0};
 constexpr FontChoice kLinkFont{kPGothic, 900, true, true, kShiftJisCharset};
 
 constexpr std::string_view kMailAddress = "pendrel@example.org";

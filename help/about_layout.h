@@ -37,9 +37,10 @@ enum class AboutControlKind { kButton, kPicture, kLabel, kLink };
 
 inline constexpr uint8_t kShiftJisCharset = 128;
 
-// A font by name and size; an empty face means the dialog's default font.
+// A font by family and size. The families in order of preference: Windows has the first,
+// other systems one of the rest. None means the dialog's default font.
 struct FontChoice {
-    std::string_view face;
+    std::span<const std::string_view> families;
     int32_t centipoints;  // 21.75 pt is 2175
     bool bold;
     bool underline;

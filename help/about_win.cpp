@@ -44,7 +44,8 @@ UniqueFont CreateChosenFont(const FontChoice& choice, UINT dpi) {
     logFont.lfWeight = choice.bold ? FW_BOLD : FW_NORMAL;
     logFont.lfUnderline = choice.underline ? TRUE : FALSE;
     logFont.lfCharSet = choice.charset;
-    Widen(choice.face).copy(logFont.lfFaceName, LF_FACESIZE - 1);
+    // The first family is Windows' own; the font mapper takes it from there.
+    Widen(choice.families.front()).copy(logFont.lfFaceName, LF_FACESIZE - 1);
     return UniqueFont(CreateFontIndirectW(&logFont));
 }
 
@@ -210,7 +211,7 @@ void frmAbout::Layout() {
         HWND control = Control(entry.id);
         if (entry.kind != AboutControlKind::kPicture) {
             UniqueFont& own = fonts[Slot(entry.id)];
-            if (!entry.font.face.empty()) {
+            if (!entry.font.families.empty()) {
                 own = CreateChosenFont(entry.font, m_dpi);
             }
             HFONT font = own ? own.get() : defaultFont.get();
@@ -244,15 +245,9 @@ void frmAbout::DrawBackground(int width, int height) {
     m_keptImage.reset(CreateCompatibleBitmap(screen, width, height));
     {
         BitmapDc canvas(screen, m_keptImage.get());
-        for (const Band& band : BackgroundBands(height)) {
-            FillSolid(canvas.Get(), RECT{0, band.top, width, band.bottom}, RGB(0, 0, band.blue));
-        }
-        for (const RuleLine& line : AboutRule()) {
-            const int top = TwipsToPixels(line.top, m_dpi);
-            FillSolid(canvas.Get(),
-                      RECT{TwipsToPixels(line.left, m_dpi), top, TwipsToPixels(line.right, m_dpi),
-                           top + line.pixels},
-                      RGB(line.colour.red, line.colour.green, line.colour.blue));
+        for (const FilledRect& fill : AboutBackground(width, height, static_cast<int>(m_dpi))) {
+            FillSolid(canvas.Get(), RECT{fill.left, fill.top, fill.right, fill.bottom},
+                      RGB(fill.colour.red, fill.colour.green, fill.colour.blue));
         }
     }
     ReleaseDC(nullptr, screen);

@@ -4,22 +4,25 @@
 
 namespace pendrel {
 
-int32_t Win32Desktop::QueryWorkArea(Rect& area) {
+// Only a result of exactly 1 counts: the rectangle is not trusted otherwise.
+std::optional<Rect> Win32Desktop::QueryWorkArea() {
     RECT rect{};
-    const BOOL result = SystemParametersInfoW(SPI_GETWORKAREA, 0, &rect, 0);
-    area = {rect.left, rect.top, rect.right, rect.bottom};
-    return result;
-}
-
-void Win32Desktop::GetCursorPos(Point& pointer) {
-    POINT position{};
-    if (::GetCursorPos(&position)) {
-        pointer = {position.x, position.y};
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &rect, 0) != 1) {
+        return std::nullopt;
     }
+    return Rect{rect.left, rect.top, rect.right, rect.bottom};
 }
 
-void Win32Desktop::SetCursorPos(Point pointer) {
-    ::SetCursorPos(pointer.x, pointer.y);
+std::optional<Point> Win32Desktop::GetCursorPos() {
+    POINT position{};
+    if (!::GetCursorPos(&position)) {
+        return std::nullopt;
+    }
+    return Point{position.x, position.y};
+}
+
+bool Win32Desktop::SetCursorPos(Point pointer) {
+    return ::SetCursorPos(pointer.x, pointer.y) != FALSE;
 }
 
 }  // namespace pendrel

@@ -7,9 +7,9 @@ namespace pendrel {
 // The real desktop: the system's work area and the real mouse pointer.
 class Win32Desktop final : public Desktop {
 public:
-    int32_t QueryWorkArea(Rect& area) override;
-    void GetCursorPos(Point& pointer) override;
-    void SetCursorPos(Point pointer) override;
+    std::optional<Rect> QueryWorkArea() override;
+    std::optional<Point> GetCursorPos() override;
+    bool SetCursorPos(Point pointer) override;
 };
 
 }  // namespace pendrel

@@ -6,43 +6,29 @@
 
 namespace pendrel {
 
-// modAPI: the start and stop hotkeys, registered under global atoms.
+// modAPI: the start and stop keys, taken system-wide.
 
-// The atom names whose atoms identify the two hotkeys.
-inline constexpr std::string_view kHotKeyStartAtomName = "HOTKEY1";
-inline constexpr std::string_view kHotKeyStopAtomName = "HOTKEY2";
+// Modifier keys a chord holds down, as bits.
+enum KeyModifier : uint8_t {
+    kModifierNone = 0,
+    kModifierShift = 1 << 0,
+    kModifierControl = 1 << 1,
+};
 
-// Modifier and key numbers as the platform numbers them.
-inline constexpr uint32_t kModShiftControl = 0x0004 | 0x0002;  // MOD_SHIFT + MOD_CONTROL
-inline constexpr uint32_t kModNone = 0;
-inline constexpr uint32_t kVkEscape = 0x1B;
-inline constexpr uint32_t kVkF1 = 0x70;
-
-struct HotKey {
-    uint32_t modifiers;
-    uint32_t virtualKey;
-    friend bool operator==(const HotKey&, const HotKey&) = default;
+// A key combination: the modifiers and the key's name. The names are the X keysym names
+// ("F1", "Escape"); each platform maps them to its own key numbers.
+struct KeyChord {
+    uint8_t modifiers;
+    std::string_view key;
+    friend bool operator==(const KeyChord&, const KeyChord&) = default;
 };
 
 // The key for a selected index of the start-key and stop-key lists; nothing for an index
-// outside the table (no selection included), which registers no key.
-std::optional<HotKey> StartHotKey(int16_t index);
-std::optional<HotKey> StopHotKey(int16_t index);
+// outside the table (no selection included), which takes no key.
+std::optional<KeyChord> StartHotKey(int16_t index);
+std::optional<KeyChord> StopHotKey(int16_t index);
 
-// The identifiers of the registered keys: string atoms (0xC000-0xFFFF), so negative here.
-inline int16_t g_intHotKeyStart = 0;
-inline int16_t g_intHotKeyStop = 0;
-
-// An identifier as it is registered and compared: widened with its sign.
-constexpr int32_t WidenHotKeyId(int16_t atom) {
-    return atom;
-}
-
-// What a hotkey message with this identifier asks of the form: 0 start, 1 stop, or
-// nothing for an identifier that is neither key.
-std::optional<int16_t> HotKeyMode(int32_t identifier);
-
-// Receives the hotkeys: the main form's S_HotKey.
+// Receives the keys: the main form's S_HotKey, 0 for the start key and 1 for the stop key.
 class HotKeyTarget {
 public:
     virtual void S_HotKey(int16_t intMode) = 0;
@@ -51,17 +37,18 @@ protected:
     ~HotKeyTarget() = default;
 };
 
-// The platform services that registering the hotkeys uses, bound to the main window.
-class HotKeyServices {
+// Takes the two keys system-wide for the main window, and lets them go. A key that another
+// program holds is simply not taken; nothing is reported.
+class KeyGrabber {
 public:
-    virtual ~HotKeyServices() = default;
-    virtual int16_t AddAtom(std::string_view name) = 0;
-    virtual void DeleteAtom(int16_t atom) = 0;
-    virtual void Register(int32_t identifier, uint32_t modifiers, uint32_t virtualKey) = 0;
-    virtual void Unregister(int32_t identifier) = 0;
-    // S_HookWindow and F_UnhookWindow on the main window: hotkey messages reach `target`.
-    virtual void HookWindow(HotKeyTarget& target) = 0;
-    virtual void UnhookWindow() = 0;
+    virtual ~KeyGrabber() = default;
+    // Takes the keys (a missing one is not taken) and sends their presses to `target`:
+    // the start key as S_HotKey(0), the stop key as S_HotKey(1), never one inside the
+    // handling of another. Called with nothing held: the form releases first.
+    virtual void GrabKeys(std::optional<KeyChord> start, std::optional<KeyChord> stop,
+                          HotKeyTarget& target) = 0;
+    // Lets both keys go; harmless when nothing is held.
+    virtual void ReleaseKeys() = 0;
 };
 
 }  // namespace pendrel

@@ -1,8 +1,50 @@
 #include "hotkeys/window_hook_win.h"
 
-#include "platform/text_win.h"
+#include <array>
+#include <utility>
 
 namespace pendrel {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, UINT>, 9> kVirtualKeys{{
+    {"F1", VK_F1},
+    {"F2", VK_F2},
+    {"F3", VK_F3},
+    {"F4", VK_F4},
+    {"F5", VK_F5},
+    {"F6", VK_F6},
+    {"F7", VK_F7},
+    {"F8", VK_F8},
+    {"Escape", VK_ESCAPE},
+}};
+
+}  // namespace
+
+std::optional<int16_t> HotKeyMode(int32_t identifier) {
+    if (identifier == WidenHotKeyId(g_intHotKeyStart)) {
+        return int16_t{0};
+    }
+    if (identifier == WidenHotKeyId(g_intHotKeyStop)) {
+        return int16_t{1};
+    }
+    return std::nullopt;
+}
+
+std::optional<Win32HotKey> ToWin32HotKey(const KeyChord& chord) {
+    UINT modifiers = 0;
+    if (chord.modifiers & kModifierShift) {
+        modifiers |= MOD_SHIFT;
+    }
+    if (chord.modifiers & kModifierControl) {
+        modifiers |= MOD_CONTROL;
+    }
+    for (const auto& [name, virtualKey] : kVirtualKeys) {
+        if (name == chord.key) {
+            return Win32HotKey{modifiers, virtualKey};
+        }
+    }
+    return std::nullopt;
+}
 
 void S_HookWindow(HWND hWnd) {
     g_lngPrevWndProc =
@@ -17,7 +59,7 @@ LONG_PTR F_UnhookWindow(HWND hWnd) {
     return SetWindowLongPtrW(hWnd, GWLP_WNDPROC, g_lngPrevWndProc);
 }
 
-LRESULT CALLBACK F_WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK F_WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) noexcept {
     if (g_blnInProc == 0) {
         g_blnInProc = -1;
         if (uMsg == WM_HOTKEY && g_hotKeyTarget) {
@@ -37,28 +79,32 @@ LRESULT CALLBACK F_WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam
     return CallWindowProcW(reinterpret_cast<WNDPROC>(g_lngPrevWndProc), hWnd, uMsg, wParam, lParam);
 }
 
-int16_t Win32HotKeys::AddAtom(std::string_view name) {
-    return static_cast<int16_t>(::GlobalAddAtomW(Widen(name).c_str()));
-}
-
-void Win32HotKeys::DeleteAtom(int16_t atom) {
-    ::GlobalDeleteAtom(static_cast<ATOM>(atom));
-}
-
-void Win32HotKeys::Register(int32_t identifier, uint32_t modifiers, uint32_t virtualKey) {
-    ::RegisterHotKey(m_window, identifier, modifiers, virtualKey);
-}
-
-void Win32HotKeys::Unregister(int32_t identifier) {
-    ::UnregisterHotKey(m_window, identifier);
-}
-
-void Win32HotKeys::HookWindow(HotKeyTarget& target) {
+void Win32KeyGrabber::GrabKeys(std::optional<KeyChord> start, std::optional<KeyChord> stop,
+                               HotKeyTarget& target) {
+    g_intHotKeyStart = static_cast<int16_t>(::GlobalAddAtomW(kHotKeyStartAtomName));
+    g_intHotKeyStop = static_cast<int16_t>(::GlobalAddAtomW(kHotKeyStopAtomName));
+    Register(g_intHotKeyStart, start);
+    Register(g_intHotKeyStop, stop);
     g_hotKeyTarget = &target;
+    // Whether or not a key was registered: the hook is what the release undoes.
     S_HookWindow(m_window);
 }
 
-void Win32HotKeys::UnhookWindow() {
+// A key another program holds fails here (error 1409) and simply does nothing.
+void Win32KeyGrabber::Register(int16_t atom, const std::optional<KeyChord>& chord) {
+    if (!chord) {
+        return;
+    }
+    if (const auto key = ToWin32HotKey(*chord)) {
+        ::RegisterHotKey(m_window, WidenHotKeyId(atom), key->modifiers, key->virtualKey);
+    }
+}
+
+void Win32KeyGrabber::ReleaseKeys() {
+    ::UnregisterHotKey(m_window, WidenHotKeyId(g_intHotKeyStart));
+    ::UnregisterHotKey(m_window, WidenHotKeyId(g_intHotKeyStop));
+    ::GlobalDeleteAtom(static_cast<ATOM>(g_intHotKeyStart));
+    ::GlobalDeleteAtom(static_cast<ATOM>(g_intHotKeyStop));
     F_UnhookWindow(m_window);
 }
 

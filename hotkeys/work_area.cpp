@@ -3,11 +3,10 @@
 namespace pendrel {
 
 Rect F_GetWorkArea(Desktop& desktop, MessageBoxHost& messages) {
-    Rect area;
-    if (desktop.QueryWorkArea(area) == 1) {
-        return area;
+    if (const std::optional<Rect> area = desktop.QueryWorkArea()) {
+        return *area;
     }
-    messages.MsgBox(kWorkAreaFailedText, kMbOk);
+    messages.MsgBox(kWorkAreaFailedText, MessageKind::kPlain);
     return Rect{};
 }
 

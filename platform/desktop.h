@@ -1,34 +1,37 @@
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/geometry.h"
 
 namespace pendrel {
 
-// Message box styles, as the platform numbers them: an OK button and no icon, and an OK
-// button with the information icon.
-inline constexpr int kMbOk = 0;
-inline constexpr int kMbOkInformation = 64;
+// What a message box shows besides its text and OK button.
+enum class MessageKind {
+    kPlain,        // no icon
+    kInformation,  // the information icon
+    kExclamation,  // the exclamation icon
+};
 
-// Shows a modal message under the program's title.
+// Shows a modal message under the program's title and returns when it is closed.
 class MessageBoxHost {
 public:
     virtual ~MessageBoxHost() = default;
-    virtual void MsgBox(std::string_view text, int style) = 0;
+    virtual void MsgBox(std::string_view text, MessageKind kind) = 0;
 };
 
-// The desktop the pointer moves on.
+// The desktop the pointer moves on, in device pixels.
 class Desktop {
 public:
     virtual ~Desktop() = default;
-    // Fills the work area (the desktop less taskbars and docked bars); returns the
-    // platform's own result, 1 on success.
-    virtual int32_t QueryWorkArea(Rect& area) = 0;
-    // Fills the pointer position; a failed read leaves it untouched.
-    virtual void GetCursorPos(Point& pointer) = 0;
-    virtual void SetCursorPos(Point pointer) = 0;
+    // The work area (the desktop less taskbars and docked bars), or nothing when the
+    // system cannot tell it.
+    virtual std::optional<Rect> QueryWorkArea() = 0;
+    // The pointer position, or nothing when it cannot be read.
+    virtual std::optional<Point> GetCursorPos() = 0;
+    // Moves the pointer; false when the system refused.
+    virtual bool SetCursorPos(Point pointer) = 0;
 };
 
 }  // namespace pendrel

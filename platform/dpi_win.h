@@ -5,15 +5,12 @@
 #include <cstdint>
 
 #include "platform/handles_win.h"
+#include "platform/twips.h"
 
 namespace pendrel {
 
-inline constexpr int kTwipsPerInch = 1440;
-
-// Twips to pixels at the given DPI (15 twips per pixel at 96 DPI), rounded to nearest.
 constexpr int TwipsToPixels(int32_t twips, UINT dpi) {
-    return static_cast<int>((static_cast<int64_t>(twips) * dpi + kTwipsPerInch / 2) /
-                            kTwipsPerInch);
+    return TwipsToPixels(twips, static_cast<int>(dpi));
 }
 
 // Sizes a window so that its client area is the given twips at the DPI, keeping its top-left

@@ -15,4 +15,13 @@ std::string ExecutableDirectory(std::string_view executablePath) {
     return std::string(directory);
 }
 
+std::string PathToUtf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+std::filesystem::path Utf8ToPath(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 }  // namespace pendrel

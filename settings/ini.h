@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,11 @@ public:
     // text when the buffer holds none.
     virtual std::string GetString(std::string_view section, std::string_view key,
                                   std::string_view fallback, size_t bufferChars,
-                                  std::string_view fileName) = 0;
+                                  const std::filesystem::path& fileName) = 0;
 
     // Writes one value, creating the file, section and key as needed; non-zero on success.
     virtual int32_t WriteString(std::string_view section, std::string_view key,
-                                std::string_view value, std::string_view fileName) = 0;
+                                std::string_view value, const std::filesystem::path& fileName) = 0;
 };
 
 // modINI: one value of any INI file.
@@ -31,10 +32,10 @@ inline constexpr size_t kIniBufferChars = 512;
 // The value, or `sDefault` when the file, section or key is missing, with leading and
 // trailing blanks removed.
 std::string F_ReadIni(ProfileFunctions& profile, std::string_view sSection, std::string_view sKey,
-                      std::string_view sDefault, std::string_view sFileName);
+                      std::string_view sDefault, const std::filesystem::path& sFileName);
 
 // The platform's result, non-zero on success.
 int32_t F_WriteIni(ProfileFunctions& profile, std::string_view sSection, std::string_view sKey,
-                   std::string_view sValue, std::string_view sFileName);
+                   std::string_view sValue, const std::filesystem::path& sFileName);
 
 }  // namespace pendrel

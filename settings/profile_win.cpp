@@ -10,12 +10,12 @@ namespace pendrel {
 
 std::string Win32Profile::GetString(std::string_view section, std::string_view key,
                                     std::string_view fallback, size_t bufferChars,
-                                    std::string_view fileName) {
+                                    const std::filesystem::path& fileName) {
     // Blanks, not NULs: when nothing ends the text there is no value to return.
     std::wstring buffer(bufferChars, L' ');
     const DWORD size = static_cast<DWORD>(std::min<size_t>(bufferChars, MAXDWORD));
     GetPrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), Widen(fallback).c_str(),
-                             buffer.data(), size, Widen(fileName).c_str());
+                             buffer.data(), size, fileName.c_str());
     const size_t end = buffer.find(L'\0');
     if (end == std::wstring::npos) {
         return {};
@@ -24,9 +24,9 @@ std::string Win32Profile::GetString(std::string_view section, std::string_view k
 }
 
 int32_t Win32Profile::WriteString(std::string_view section, std::string_view key,
-                                  std::string_view value, std::string_view fileName) {
+                                  std::string_view value, const std::filesystem::path& fileName) {
     return WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(),
-                                      Widen(value).c_str(), Widen(fileName).c_str());
+                                      Widen(value).c_str(), fileName.c_str());
 }
 
 }  // namespace pendrel

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace pendrel {
@@ -33,6 +35,38 @@ TEST(AppPaths, FolderAndSettingsFileBesideTheExecutable) {
         EXPECT_EQ(paths.appPath, c.appPath);
         EXPECT_EQ(paths.iniPath, c.iniPath);
     }
+}
+
+// The XDG rules: $XDG_CONFIG_HOME when it is an absolute path, ~/.config otherwise.
+TEST(LinuxProgramPaths, SettingsFollowTheXdgConfigHome) {
+    const struct {
+        const char* xdg;
+        const char* ini;
+    } cases[] = {
+        {"/home/u/cfg", "/home/u/cfg/pendrel/Pendrel.ini"},
+        {"", "/home/u/.config/pendrel/Pendrel.ini"},
+        {"relative/cfg", "/home/u/.config/pendrel/Pendrel.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xdg);
+        const ProgramPaths paths = LinuxProgramPaths("/usr/bin/pendrel", c.xdg, "/home/u");
+        EXPECT_EQ(paths.iniPath, c.ini);
+        EXPECT_EQ(paths.appPath, "/usr/bin");
+    }
+}
+
+// Beside the executable (a build tree, an unpacked archive) when Readme.txt is there, else
+// the installed layout.
+TEST(LinuxProgramPaths, DocumentsBesideTheProgramOrInTheSharedDocFolder) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / "pendrel-program-paths";
+    fs::remove_all(root);
+    fs::create_directories(root / "bin");
+    EXPECT_EQ(LinuxProgramPaths(root / "bin" / "pendrel", "", "/h").documents,
+              root / "share" / "doc" / "pendrel");
+    std::ofstream(root / "bin" / "Readme.txt") << "x";
+    EXPECT_EQ(LinuxProgramPaths(root / "bin" / "pendrel", "", "/h").documents, root / "bin");
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -4,14 +4,17 @@
 // the form did to it, so that tests compare whole states.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "app/globals.h"
 #include "app/main_form.h"
 #include "app/main_view.h"
 #include "fileutil/file.h"
@@ -32,7 +35,7 @@ struct ViewState {
     bool timer = false;
     bool unloaded = false;
     bool visible = true;
-    std::vector<std::pair<std::string, int>> messages;
+    std::vector<std::pair<std::string, MessageKind>> messages;
     bool operator==(const ViewState&) const = default;
 };
 
@@ -59,8 +62,8 @@ public:
     void SetTimerEnabled(bool enabled) override { state.timer = enabled; }
     bool TimerEnabled() const override { return state.timer; }
     void Unload() override { state.unloaded = true; }
-    void MsgBox(std::string_view text, int style) override {
-        state.messages.emplace_back(text, style);
+    void MsgBox(std::string_view text, MessageKind kind) override {
+        state.messages.emplace_back(text, kind);
     }
     void SetVisible(bool visible) override {
         state.visible = visible;
@@ -68,8 +71,6 @@ public:
     }
     void AddTrayIcon() override { calls.push_back("tray add"); }
     void DeleteTrayIcon() override { calls.push_back("tray delete"); }
-    void SetForeground() override { calls.push_back("foreground"); }
-    void DoEvents() override { calls.push_back("events"); }
     void ShowAbout() override { calls.push_back("about"); }
     void PopupMenu(MenuId menu) override {
         calls.push_back(menu == MenuId::kPop ? "popup POPUP" : "popup other");
@@ -98,24 +99,26 @@ public:
 
 class FakeDesktop final : public Desktop {
 public:
-    int32_t workAreaResult = 1;
-    Rect workArea{0, 0, 800, 560};
+    std::optional<Rect> workArea = Rect{0, 0, 800, 560};
     bool readFails = false;
+    bool writesFail = false;
     Point pointer{100, 100};
-    std::vector<Point> writes;
+    std::vector<Point> writes;  // every write asked for, refused ones too
 
-    int32_t QueryWorkArea(Rect& area) override {
-        area = workArea;
-        return workAreaResult;
-    }
-    void GetCursorPos(Point& p) override {
-        if (!readFails) {
-            p = pointer;
+    std::optional<Rect> QueryWorkArea() override { return workArea; }
+    std::optional<Point> GetCursorPos() override {
+        if (readFails) {
+            return std::nullopt;
         }
+        return pointer;
     }
-    void SetCursorPos(Point p) override {
-        pointer = p;
+    bool SetCursorPos(Point p) override {
         writes.push_back(p);
+        if (writesFail) {
+            return false;
+        }
+        pointer = p;
+        return true;
     }
 };
 
@@ -128,9 +131,9 @@ public:
     std::vector<std::tuple<std::string, std::string, std::string, std::string>> writes;
 
     std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
-                          size_t bufferChars, std::string_view fileName) override {
+                          size_t bufferChars, const std::filesystem::path& fileName) override {
         std::string value(fallback);
-        if (const auto file = files.find(std::string(fileName)); file != files.end()) {
+        if (const auto file = files.find(fileName.string()); file != files.end()) {
             if (const auto sec = file->second.find(std::string(section));
                 sec != file->second.end()) {
                 if (const auto k = sec->second.find(std::string(key)); k != sec->second.end()) {
@@ -146,82 +149,69 @@ public:
     }
 
     int32_t WriteString(std::string_view section, std::string_view key, std::string_view value,
-                        std::string_view fileName) override {
-        writes.emplace_back(fileName, section, key, value);
+                        const std::filesystem::path& fileName) override {
+        writes.emplace_back(fileName.string(), section, key, value);
         if (writesFail) {
             return 0;
         }
-        files[std::string(fileName)][std::string(section)][std::string(key)] = value;
+        files[fileName.string()][std::string(section)][std::string(key)] = value;
         return 1;
     }
 };
 
-// Atoms, registrations and the hook as the platform would hold them.
-class FakeHotKeys final : public HotKeyServices {
+// The keys as the system would hold them for the window: what is grabbed, what other
+// programs hold, and where a press goes.
+class FakeKeyGrabber final : public KeyGrabber {
 public:
-    std::map<int16_t, std::string> atoms;              // live atoms
-    std::map<int32_t, HotKey> registered;              // identifier → key
-    std::vector<std::pair<uint32_t, uint32_t>> taken;  // keys other programs hold
-    HotKeyTarget* hooked = nullptr;
-    int hookDepth = 0;  // how many hooks are stacked on the window
+    std::optional<KeyChord> start;
+    std::optional<KeyChord> stop;
+    std::vector<KeyChord> taken;  // held by other programs
+    HotKeyTarget* target = nullptr;
+    int grabs = 0;     // grabs not yet released: more than one would stack
+    int overlaps = 0;  // grabs while something was still held
     std::vector<std::string> calls;
 
-    int16_t AddAtom(std::string_view name) override {
-        // New numbers each time, as after a delete the platform may hand out another.
-        const auto atom = static_cast<int16_t>(0xC000 + m_next++);
-        atoms[atom] = name;
-        calls.push_back("add " + std::string(name));
-        return atom;
-    }
-    void DeleteAtom(int16_t atom) override {
-        atoms.erase(atom);
-        calls.push_back("delete");
-    }
-    void Register(int32_t identifier, uint32_t modifiers, uint32_t virtualKey) override {
-        calls.push_back("register");
-        for (const auto& [mods, key] : taken) {
-            if (mods == modifiers && key == virtualKey) {
-                return;  // held by another program: refused
-            }
+    void GrabKeys(std::optional<KeyChord> startKey, std::optional<KeyChord> stopKey,
+                  HotKeyTarget& to) override {
+        calls.push_back("grab");
+        if (grabs > 0) {
+            ++overlaps;
         }
-        for (const auto& [id, key] : registered) {
-            if (key == HotKey{modifiers, virtualKey}) {
-                return;
-            }
-        }
-        registered.emplace(identifier, HotKey{modifiers, virtualKey});
+        ++grabs;
+        start = Free(startKey);
+        stop = Free(stopKey);
+        target = &to;
     }
-    void Unregister(int32_t identifier) override {
-        registered.erase(identifier);
-        calls.push_back("unregister");
-    }
-    void HookWindow(HotKeyTarget& target) override {
-        hooked = &target;
-        ++hookDepth;
-        calls.push_back("hook");
-    }
-    void UnhookWindow() override {
-        if (hookDepth > 0) {
-            --hookDepth;
-        }
-        calls.push_back("unhook");
+    void ReleaseKeys() override {
+        calls.push_back("release");
+        grabs = 0;
+        start.reset();
+        stop.reset();
+        target = nullptr;
     }
 
-    // The system delivers a key: the hooked window gets the identifier it was registered under.
-    bool Press(HotKey key) {
-        for (const auto& [id, registeredKey] : registered) {
-            if (registeredKey == key && hooked && hookDepth > 0) {
-                if (const auto mode = HotKeyMode(id)) {
-                    hooked->S_HotKey(*mode);
-                }
-                return true;
-            }
+    // The user presses a chord anywhere: true when it reached the form.
+    bool Press(const KeyChord& chord) {
+        if (target && start == chord) {
+            target->S_HotKey(0);
+            return true;
+        }
+        if (target && stop == chord) {
+            target->S_HotKey(1);
+            return true;
         }
         return false;
     }
 
 private:
-    int m_next = 0;
+    std::optional<KeyChord> Free(std::optional<KeyChord> chord) const {
+        for (const KeyChord& held : taken) {
+            if (chord == held) {
+                return std::nullopt;
+            }
+        }
+        return chord;
+    }
 };
 
 // What the utility objects see and do, shared by the ones start-up makes.
@@ -283,15 +273,30 @@ public:
     }
 };
 
-// The form with every fake, its executable in C:\Tools.
+// Where the fixture's program lives, keeps its settings and finds its documents.
+inline ProgramPaths TestPaths() {
+    return {"/opt/pendrel", "/home/user/.config/pendrel/Pendrel.ini", "/opt/pendrel/doc"};
+}
+
+// The form with every fake. The globals that start-up sets go back to their empty state
+// with the fixture, so that no test sees another's objects.
 struct FormFixture {
     FakeView view;
     FakeDesktop desktop;
     FakeProfile profile;
-    FakeHotKeys hotKeys;
+    FakeKeyGrabber keys;
     FakeUtilities utilities;
-    frmMain form{view, FormServices{desktop, profile, hotKeys, utilities},
-                 R"(C:\Tools\pendrel.exe)"};
+    frmMain form{view, FormServices{desktop, profile, keys, utilities}, TestPaths()};
+
+    FormFixture() = default;
+    FormFixture(const FormFixture&) = delete;
+    FormFixture& operator=(const FormFixture&) = delete;
+    ~FormFixture() {
+        g_objFile.reset();
+        g_objFileExe.reset();
+        g_sAppPath.clear();
+        g_sIniPath.clear();
+    }
 };
 
 }  // namespace pendrel

@@ -10,7 +10,7 @@
 namespace pendrel {
 namespace {
 
-using Boxes = std::vector<std::pair<std::string, int>>;
+using Boxes = std::vector<std::pair<std::string, MessageKind>>;
 using Paths = std::vector<std::string>;
 
 class FormHelpTest : public testing::Test, protected FormFixture {
@@ -25,9 +25,9 @@ TEST_F(FormHelpTest, EachDocumentOpensWhenPresentAndIsNamedWhenMissing) {
         const char* path;
         const char* missing;
     } rows[] = {
-        {0, R"(C:\Tools\Readme.txt)", "リードミーファイルが見つかりません。"},
-        {1, R"(C:\Tools\Help.txt)", "ヘルプファイルが見つかりません。"},
-        {2, R"(C:\Tools\History.txt)", "更新履歴ファイルが見つかりません。"},
+        {0, "/opt/pendrel/doc/Readme.txt", "リードミーファイルが見つかりません。"},
+        {1, "/opt/pendrel/doc/Help.txt", "ヘルプファイルが見つかりません。"},
+        {2, "/opt/pendrel/doc/History.txt", "更新履歴ファイルが見つかりません。"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.index);
@@ -45,23 +45,25 @@ TEST_F(FormHelpTest, EachDocumentOpensWhenPresentAndIsNamedWhenMissing) {
         shell().existFlags.clear();
         form.mnuHelpHelp_Click(row.index);
         EXPECT_EQ(shell().opened, Paths{});
-        EXPECT_EQ(view.state.messages, (Boxes{{row.missing, 0}}));
+        EXPECT_EQ(view.state.messages, (Boxes{{row.missing, MessageKind::kPlain}}));
     }
 }
 
 TEST_F(FormHelpTest, OnlyMinusOneCountsAsPresent) {
-    shell().existFlags = {{R"(C:\Tools\Help.txt)", 1}};
+    shell().existFlags = {{"/opt/pendrel/doc/Help.txt", 1}};
     form.mnuHelpHelp_Click(1);
     EXPECT_EQ(shell().opened, Paths{});
-    EXPECT_EQ(view.state.messages, (Boxes{{"ヘルプファイルが見つかりません。", 0}}));
+    EXPECT_EQ(view.state.messages,
+              (Boxes{{"ヘルプファイルが見つかりません。", MessageKind::kPlain}}));
 }
 
 TEST_F(FormHelpTest, TheShellsRefusalIsShownWithTheInformationIcon) {
-    shell().existFlags = {{R"(C:\Tools\History.txt)", -1}};
+    shell().existFlags = {{"/opt/pendrel/doc/History.txt", -1}};
     shell().refusal = "関連付けが指定されていません！";
     form.mnuHelpHelp_Click(2);
-    EXPECT_EQ(shell().opened, Paths{R"(C:\Tools\History.txt)"});
-    EXPECT_EQ(view.state.messages, (Boxes{{"関連付けが指定されていません！", 64}}));
+    EXPECT_EQ(shell().opened, Paths{"/opt/pendrel/doc/History.txt"});
+    EXPECT_EQ(view.state.messages,
+              (Boxes{{"関連付けが指定されていません！", MessageKind::kInformation}}));
 }
 
 TEST_F(FormHelpTest, TheFourthItemShowsTheAboutDialogAndOthersDoNothing) {
@@ -77,19 +79,6 @@ TEST_F(FormHelpTest, TheFourthItemShowsTheAboutDialogAndOthersDoNothing) {
     EXPECT_TRUE(view.calls.empty());
     EXPECT_TRUE(view.state.messages.empty());
     EXPECT_TRUE(shell().opened.empty());
-}
-
-TEST(FormHelpAtADriveRoot, TheDocumentPathHasOneBackslash) {
-    FakeView view;
-    FakeDesktop desktop;
-    FakeProfile profile;
-    FakeHotKeys hotKeys;
-    FakeUtilities utilities;
-    frmMain form{view, FormServices{desktop, profile, hotKeys, utilities}, R"(D:\pendrel.exe)"};
-    form.Form_Load();
-    utilities.shell.existFlags = {{R"(D:\Readme.txt)", -1}};
-    form.mnuHelpHelp_Click(0);
-    EXPECT_EQ(utilities.shell.opened, Paths{R"(D:\Readme.txt)"});
 }
 
 }  // namespace

@@ -1,127 +1,118 @@
-// The start and stop hotkeys through the form: registration, release and what a key does.
+// The start and stop keys through the form: what is taken, when, and what a key does.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "form_fakes.h"
 
 namespace pendrel {
 namespace {
 
-constexpr uint32_t kShiftCtrl = 0x0004 | 0x0002;
-constexpr HotKey kF1{kShiftCtrl, 0x70};
-constexpr HotKey kF3{kShiftCtrl, 0x72};
-constexpr HotKey kF7{kShiftCtrl, 0x76};
-constexpr HotKey kEscape{0, 0x1B};
+constexpr uint8_t kShiftCtrl = kModifierShift | kModifierControl;
+constexpr KeyChord kF1{kShiftCtrl, "F1"};
+constexpr KeyChord kF3{kShiftCtrl, "F3"};
+constexpr KeyChord kF7{kShiftCtrl, "F7"};
+constexpr KeyChord kEscape{kModifierNone, "Escape"};
+
+using Calls = std::vector<std::string>;
 
 class FormHotKeysTest : public testing::Test, protected FormFixture {
 protected:
     void Store(std::string_view key, std::string_view value) {
-        profile.files[R"(C:\Tools\Pendrel.ini)"]["Option"][std::string(key)] = value;
+        profile.files[TestPaths().iniPath.string()]["Option"][std::string(key)] = value;
     }
     bool Running() const { return view.state.timer; }
 };
 
-TEST_F(FormHotKeysTest, StartUpRegistersBothKeysUnderTheirAtomsAndHooksTheWindowOnce) {
+TEST_F(FormHotKeysTest, StartUpTakesBothKeysWhichWorkAtOnce) {
     form.Form_Load();
-    ASSERT_EQ(hotKeys.registered.size(), 2u);
-    EXPECT_EQ(hotKeys.registered.at(g_intHotKeyStart), kF1);
-    EXPECT_EQ(hotKeys.registered.at(g_intHotKeyStop), kEscape);
-    EXPECT_LT(g_intHotKeyStart, 0) << "string atoms are negative as 16-bit numbers";
-    EXPECT_EQ(hotKeys.atoms.at(g_intHotKeyStart), "HOTKEY1");
-    EXPECT_EQ(hotKeys.atoms.at(g_intHotKeyStop), "HOTKEY2");
-    EXPECT_EQ(hotKeys.hookDepth, 1);
-    EXPECT_EQ(hotKeys.hooked, &form);
+    EXPECT_EQ(keys.start, kF1);
+    EXPECT_EQ(keys.stop, kEscape);
+    EXPECT_EQ(keys.target, &form);
+    EXPECT_EQ(keys.calls, (Calls{"release", "grab"}));
 
     // Live from start-up: the keys work before anything was pressed.
-    EXPECT_TRUE(hotKeys.Press(kF1));
+    EXPECT_TRUE(keys.Press(kF1));
     EXPECT_TRUE(Running());
-    EXPECT_TRUE(hotKeys.Press(kEscape));
+    EXPECT_TRUE(keys.Press(kEscape));
     EXPECT_FALSE(Running());
 }
 
 TEST_F(FormHotKeysTest, StopKeyThreeTakesShiftCtrlF7AndLeavesEscapeAlone) {
     Store("BUTTON_2", "3");
     form.Form_Load();
-    hotKeys.Press(kF1);
-    EXPECT_FALSE(hotKeys.Press(kEscape));
+    keys.Press(kF1);
+    EXPECT_FALSE(keys.Press(kEscape));
     EXPECT_TRUE(Running());
-    EXPECT_TRUE(hotKeys.Press(kF7));
+    EXPECT_TRUE(keys.Press(kF7));
     EXPECT_FALSE(Running());
 }
 
 TEST_F(FormHotKeysTest, ANewStartKeyTakesOverAtTheNextStart) {
     form.Form_Load();
     form.mnuSetC_Click(2);  // "Shift+Ctrl+F3", chosen while stopped
-    EXPECT_FALSE(hotKeys.Press(kF3)) << "not before the next Start";
-    EXPECT_TRUE(hotKeys.Press(kF1)) << "the old key still starts";
+    EXPECT_FALSE(keys.Press(kF3)) << "not before the next Start";
+    EXPECT_TRUE(keys.Press(kF1)) << "the old key still starts";
     EXPECT_TRUE(Running());
 
     form.mnuExeMouse_Click(1);
-    EXPECT_FALSE(hotKeys.Press(kF1));
-    EXPECT_TRUE(hotKeys.Press(kF3));
+    EXPECT_FALSE(keys.Press(kF1));
+    EXPECT_TRUE(keys.Press(kF3));
     EXPECT_TRUE(Running());
 }
 
-TEST_F(FormHotKeysTest, RepeatedStartsReRegisterWithoutLeakingAtomsOrStackingTheHook) {
+// Each grab comes after a release, also for a Start while running and a Start that its own
+// key sets off: nothing stacks.
+TEST_F(FormHotKeysTest, EveryStartReleasesBeforeItTakesTheKeysAgain) {
     form.Form_Load();
     for (int i = 0; i < 3; ++i) {
-        hotKeys.Press(kF1);  // also a Start while running
+        keys.Press(kF1);
         form.cmdExeMous_Click(0);
     }
     EXPECT_TRUE(Running());
-    EXPECT_EQ(hotKeys.atoms.size(), 2u);
-    EXPECT_EQ(hotKeys.registered.size(), 2u);
-    EXPECT_EQ(hotKeys.hookDepth, 1);
-    EXPECT_TRUE(hotKeys.Press(kEscape));
+    EXPECT_EQ(keys.overlaps, 0);
+    for (size_t i = 0; i < keys.calls.size(); ++i) {
+        EXPECT_EQ(keys.calls[i], i % 2 == 0 ? "release" : "grab") << i;
+    }
+    EXPECT_EQ(keys.calls.size(), 14u) << "start-up, then two Starts a round";
+    EXPECT_TRUE(keys.Press(kEscape));
+    EXPECT_FALSE(Running());
 }
 
 TEST_F(FormHotKeysTest, AKeyHeldByAnotherProgramOnlyDisablesThatKey) {
-    hotKeys.taken.push_back({kF1.modifiers, kF1.virtualKey});
+    keys.taken.push_back(kF1);
     form.Form_Load();
-    EXPECT_FALSE(hotKeys.Press(kF1));
+    EXPECT_FALSE(keys.Press(kF1));
     form.cmdExeMous_Click(0);
     EXPECT_TRUE(Running());
-    EXPECT_TRUE(hotKeys.Press(kEscape));
+    EXPECT_TRUE(keys.Press(kEscape));
     EXPECT_FALSE(Running());
     form.mnuExeMouse_Click(0);
     EXPECT_TRUE(Running());
     EXPECT_TRUE(view.state.messages.empty());
 }
 
-TEST_F(FormHotKeysTest, ListsWithoutAKeyRegisterNothingButStillHook) {
+TEST_F(FormHotKeysTest, ListsWithoutAKeyTakeNoneButStillGrab) {
     Store("BUTTON_1", "-1");
     Store("BUTTON_2", "9");
     form.Form_Load();
-    EXPECT_TRUE(hotKeys.registered.empty());
-    EXPECT_EQ(hotKeys.hookDepth, 1);
+    EXPECT_EQ(keys.start, std::nullopt);
+    EXPECT_EQ(keys.stop, std::nullopt);
+    EXPECT_EQ(keys.grabs, 1);
 }
 
-TEST_F(FormHotKeysTest, ShutdownDeletesTheIconReleasesEverythingThenSaves) {
+TEST_F(FormHotKeysTest, ShutdownDeletesTheIconReleasesTheKeysThenSaves) {
     form.Form_Load();
-    hotKeys.calls.clear();
+    keys.calls.clear();
     view.calls.clear();
     form.Form_Unload();
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"tray delete"}));
-    EXPECT_EQ(hotKeys.calls,
-              (std::vector<std::string>{"unregister", "unregister", "delete", "delete", "unhook"}));
-    EXPECT_TRUE(hotKeys.registered.empty());
-    EXPECT_TRUE(hotKeys.atoms.empty());
-    EXPECT_EQ(hotKeys.hookDepth, 0);
+    EXPECT_EQ(view.calls, (Calls{"tray delete"}));
+    EXPECT_EQ(keys.calls, (Calls{"release"}));
+    EXPECT_EQ(keys.grabs, 0);
     EXPECT_EQ(profile.writes.size(), 4u);
     EXPECT_EQ(g_objFile, nullptr) << "the utility objects are released first";
     EXPECT_EQ(g_objFileExe, nullptr);
-}
-
-TEST_F(FormHotKeysTest, EachRegistrationReleasesTheOldOneFirst) {
-    form.Form_Load();
-    hotKeys.calls.clear();
-    form.mnuExeMouse_Click(0);
-    EXPECT_EQ(hotKeys.calls, (std::vector<std::string>{
-                                 "unregister", "unregister", "delete", "delete", "unhook",
-                                 "add HOTKEY1", "add HOTKEY2", "register", "register", "hook"}));
 }
 
 }  // namespace

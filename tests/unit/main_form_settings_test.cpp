@@ -13,7 +13,7 @@
 namespace pendrel {
 namespace {
 
-constexpr char kIni[] = R"(C:\Tools\Pendrel.ini)";
+const std::string kIni = TestPaths().iniPath.string();
 
 class FormSettingsTest : public testing::Test, protected FormFixture {
 protected:

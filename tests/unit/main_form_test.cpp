@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,11 @@ protected:
 };
 
 TEST_F(MainFormTest, StartUpFillsTheListsAndLeavesTheProgramStopped) {
-    desktop.workArea = {-1280, 20, 1920, 1040};
+    desktop.workArea = Rect{-1280, 20, 1920, 1040};
     form.Form_Load();
 
-    EXPECT_EQ(g_sAppPath, R"(C:\Tools\)");
-    EXPECT_EQ(g_sIniPath, R"(C:\Tools\Pendrel.ini)");
+    EXPECT_EQ(g_sAppPath, TestPaths().appPath);
+    EXPECT_EQ(g_sIniPath, TestPaths().iniPath);
     EXPECT_EQ(utilities.made, 2);
     EXPECT_NE(g_objFile, nullptr);
     EXPECT_NE(g_objFileExe, nullptr);
@@ -56,13 +57,12 @@ TEST_F(MainFormTest, StartUpFillsTheListsAndLeavesTheProgramStopped) {
 }
 
 TEST_F(MainFormTest, FailedWorkAreaQueryIsReportedAndLeavesZeroEdges) {
-    desktop.workAreaResult = 0;
-    desktop.workArea = {10, 20, 30, 40};  // whatever the failed call left behind is not used
+    desktop.workArea = std::nullopt;
     form.Form_Load();
 
     ASSERT_EQ(view.state.messages.size(), 1u);
     EXPECT_EQ(view.state.messages[0].first, "SystemParametersInfo関数取得に失敗しました。");
-    EXPECT_EQ(view.state.messages[0].second, 0);  // OK button, no icon
+    EXPECT_EQ(view.state.messages[0].second, MessageKind::kPlain);
     const MotionState& m = form.Motion();
     EXPECT_EQ(m.lngAreaLeft, 0);
     EXPECT_EQ(m.lngAreaRight, 0);
@@ -70,13 +70,6 @@ TEST_F(MainFormTest, FailedWorkAreaQueryIsReportedAndLeavesZeroEdges) {
     EXPECT_EQ(m.lngAreaBottom, 0);
     // Start-up carries on.
     EXPECT_EQ(view.state.items[ListId::kStopKey].size(), 5u);
-}
-
-TEST_F(MainFormTest, OnlyASuccessOfExactlyOneCountsForTheWorkArea) {
-    desktop.workAreaResult = 2;
-    form.Form_Load();
-    EXPECT_EQ(view.state.messages.size(), 1u);
-    EXPECT_EQ(form.Motion().lngAreaRight, 0);
 }
 
 // What Stopped and Running each show, checked after every step of a sequence that
@@ -162,6 +155,20 @@ TEST_F(MainFormTest, EachTickMovesTheRealPointerOneStep) {
     EXPECT_EQ(desktop.writes, (std::vector<Point>{{750, 200}, {800, 200}, {750, 200}, {700, 200}}));
 }
 
+// A refused write leaves the pointer where it was; the next tick reads it there afresh.
+TEST_F(MainFormTest, ATickWhoseWriteIsRefusedIsRepeatedFromTheSamePlace) {
+    form.Form_Load();
+    Select(kMoveHorizontal, 2);
+    form.mnuExeMouse_Click(0);
+    desktop.pointer = {400, 300};
+    desktop.writesFail = true;
+    form.Timer1_Timer();
+    desktop.writesFail = false;
+    form.Timer1_Timer();
+    EXPECT_EQ(desktop.writes, (std::vector<Point>{{450, 300}, {450, 300}}));
+    EXPECT_EQ(desktop.pointer, (Point{450, 300}));
+}
+
 TEST_F(MainFormTest, ATickWhoseReadFailsWorksFromTheOrigin) {
     form.Form_Load();
     Select(kMoveBoth, 2);
@@ -191,6 +198,87 @@ TEST_F(MainFormTest, ExitCommandsUnloadTheWindow) {
         view.state.unloaded = false;
         (form.*exit)();
         EXPECT_TRUE(view.state.unloaded);
+    }
+}
+
+// Every menu command number reaches its handler with its index; numbers between the
+// arrays reach none.
+TEST_F(MainFormTest, MenuCommandsReachTheirHandlers) {
+    form.Form_Load();
+    const auto number = [](MenuCommand base, int index = 0) { return CommandNumber(base, index); };
+
+    form.MenuPicked(number(MenuCommand::kSetB, 4));
+    EXPECT_EQ(view.ListIndex(ListId::kSpeed), 4);
+    EXPECT_EQ(view.Checked(ListId::kSpeed), std::vector<int16_t>{4});
+    form.MenuPicked(number(MenuCommand::kSetA, 2));
+    form.MenuPicked(number(MenuCommand::kSetC, 3));
+    form.MenuPicked(number(MenuCommand::kSetD, 1));
+    EXPECT_EQ(view.ListIndex(ListId::kDirection), 2);
+    EXPECT_EQ(view.ListIndex(ListId::kStartKey), 3);
+    EXPECT_EQ(view.ListIndex(ListId::kStopKey), 1);
+
+    form.MenuPicked(number(MenuCommand::kExeMouse, 0));
+    EXPECT_TRUE(view.state.timer);
+    EXPECT_EQ(form.Motion().intMoveStep, 90);
+    form.MenuPicked(number(MenuCommand::kPopMouse, 1));
+    EXPECT_FALSE(view.state.timer);
+    form.MenuPicked(number(MenuCommand::kPopMouse, 0));
+    EXPECT_TRUE(view.state.timer);
+    form.MenuPicked(number(MenuCommand::kExeMouse, 1));
+    EXPECT_FALSE(view.state.timer);
+
+    view.calls.clear();
+    form.MenuPicked(number(MenuCommand::kHelpHelp, 3));
+    form.MenuPicked(number(MenuCommand::kFileTask));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"about", "tray add", "hide"}));
+
+    // Past the end of each array, the separators' number, and nothing at all.
+    const ViewState before = view.state;
+    for (const uint16_t stray :
+         {number(MenuCommand::kSetA, 3), number(MenuCommand::kSetB, 5),
+          number(MenuCommand::kSetC, 4), number(MenuCommand::kSetD, 5),
+          number(MenuCommand::kExeMouse, 2), number(MenuCommand::kHelpHelp, 4),
+          number(MenuCommand::kPopMouse, 2), number(MenuCommand::kSeparator), uint16_t{999}}) {
+        SCOPED_TRACE(stray);
+        form.MenuPicked(stray);
+    }
+    EXPECT_EQ(view.state, before);
+
+    for (const MenuCommand exit : {MenuCommand::kFileExit, MenuCommand::kPopExit}) {
+        view.state.unloaded = false;
+        form.MenuPicked(number(exit));
+        EXPECT_TRUE(view.state.unloaded);
+    }
+}
+
+TEST_F(MainFormTest, ButtonsAndListPicksReachTheirHandlers) {
+    form.Form_Load();
+    form.ButtonClicked(ControlId::kCmdExeMous0);
+    EXPECT_TRUE(view.state.timer);
+    form.ButtonClicked(ControlId::kCmdExeMous1);
+    EXPECT_FALSE(view.state.timer);
+    for (const ControlId notAButton : {ControlId::kCboMove0, ControlId::kLblText2}) {
+        form.ButtonClicked(notAButton);
+    }
+    EXPECT_FALSE(view.state.unloaded);
+    form.ButtonClicked(ControlId::kCmdExit);
+    EXPECT_TRUE(view.state.unloaded);
+
+    // A user's pick in a list moves its own group's mark only.
+    for (const ListId list : kAllLists) {
+        SCOPED_TRACE(static_cast<int>(list));
+        std::map<ListId, std::vector<int16_t>> before;
+        for (const ListId other : kAllLists) {
+            before[other] = view.Checked(other);
+        }
+        view.state.selection[list] = 1;
+        form.ListPicked(list);
+        EXPECT_EQ(view.Checked(list), std::vector<int16_t>{1});
+        for (const ListId other : kAllLists) {
+            if (other != list) {
+                EXPECT_EQ(view.Checked(other), before[other]);
+            }
+        }
     }
 }
 

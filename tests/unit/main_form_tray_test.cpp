@@ -33,28 +33,18 @@ TEST_F(FormTrayTest, TheTrayCommandAddsTheIconAndHidesAWindowThatKeepsMoving) {
     EXPECT_TRUE(view.state.timer);
 }
 
-TEST_F(FormTrayTest, OnlyALeftOrRightPressOnTheIconDoesAnything) {
-    struct Row {
-        int32_t code;
-        Calls calls;
-    };
-    const Row rows[] = {
-        {0x0201, {"show"}},                                 // left button down
-        {0x0204, {"foreground", "events", "popup POPUP"}},  // right button down
-        {0x0200, {}},                                       // a move over the icon
-        {0x0202, {}},                                       // left button up
-        {0x0203, {}},                                       // left double click
-        {0x0205, {}},                                       // right button up
-        {0x0207, {}},                                       // middle button down
-        {0x0201 * 15, {}},                                  // no twips in this message
-        {0, {}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.code);
-        view.calls.clear();
-        form.TrayIcon_Callback(row.code);
-        EXPECT_EQ(view.calls, row.calls);
-    }
+// The left press shows the window; the right one opens the popup, which itself comes to
+// the front.
+TEST_F(FormTrayTest, ALeftPressShowsTheWindowAndARightOneOpensThePopup) {
+    form.mnuFileTask_Click();
+    view.calls.clear();
+    form.TrayIcon_Callback(TrayPress::kRight);
+    EXPECT_EQ(view.calls, (Calls{"popup POPUP"}));
+    EXPECT_FALSE(view.state.visible) << "the popup alone does not show the window";
+    view.calls.clear();
+    form.TrayIcon_Callback(TrayPress::kLeft);
+    EXPECT_EQ(view.calls, (Calls{"show"}));
+    EXPECT_TRUE(view.state.visible);
 }
 
 TEST_F(FormTrayTest, TheIconIsDeletedAtShutdownEvenIfNeverAdded) {

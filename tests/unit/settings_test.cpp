@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -156,9 +157,9 @@ public:
     int32_t writeResult = 1;
 
     std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
-                          size_t bufferChars, std::string_view fileName) override {
+                          size_t bufferChars, const std::filesystem::path& fileName) override {
         requestedChars = bufferChars;
-        calls.push_back(Call("get", section, key, fallback, fileName));
+        calls.push_back(Call("get", section, key, fallback, fileName.string()));
         const auto found = values.find({std::string(section), std::string(key)});
         std::string value = found == values.end() ? std::string(fallback) : found->second;
         if (bufferChars == 0) {
@@ -168,8 +169,8 @@ public:
     }
 
     int32_t WriteString(std::string_view section, std::string_view key, std::string_view value,
-                        std::string_view fileName) override {
-        calls.push_back(Call("write", section, key, value, fileName));
+                        const std::filesystem::path& fileName) override {
+        calls.push_back(Call("write", section, key, value, fileName.string()));
         values[{std::string(section), std::string(key)}] = std::string(value);
         return writeResult;
     }

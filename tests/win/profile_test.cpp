@@ -46,9 +46,6 @@ protected:
         EXPECT_FALSE(error) << error.message();
     }
 
-    // Our side speaks UTF-8 paths.
-    static std::string Utf8(const fs::path& path) { return Narrow(path.wstring()); }
-
     static void WriteBytes(const fs::path& path, const std::string& bytes) {
         std::ofstream out(path, std::ios::binary);
         out << bytes;
@@ -64,7 +61,7 @@ protected:
     int32_t WriteDefaults(const fs::path& path) {
         int32_t all = 1;
         for (const SettingKey& key : SettingKeys()) {
-            if (F_WriteIni(profile, kIniSection, key.key, key.fallback, Utf8(path)) == 0) {
+            if (F_WriteIni(profile, kIniSection, key.key, key.fallback, path) == 0) {
                 all = 0;
             }
         }
@@ -78,7 +75,7 @@ TEST_F(ProfileTest, DefaultsIntoANewFileGiveExactlyTheSectionAndFourLines) {
     EXPECT_EQ(ReadBytes(ini), "[Option]\r\nMOVE_1=0\r\nMOVE_2=2\r\nBUTTON_1=0\r\nBUTTON_2=0\r\n");
     for (const SettingKey& key : SettingKeys()) {
         SCOPED_TRACE(std::string(key.key));
-        EXPECT_EQ(F_ReadIni(profile, kIniSection, key.key, "x", Utf8(ini)), key.fallback);
+        EXPECT_EQ(F_ReadIni(profile, kIniSection, key.key, "x", ini), key.fallback);
     }
 }
 
@@ -91,14 +88,14 @@ TEST_F(ProfileTest, WritesRoundTripAndKeepTheUsersOtherEntries) {
         const char* value;
     } writes[] = {{"MOVE_1", "-1"}, {"MOVE_2", "4"}, {"BUTTON_1", "3"}, {"BUTTON_2", "0"}};
     for (const auto& w : writes) {
-        EXPECT_NE(F_WriteIni(profile, kIniSection, w.key, w.value, Utf8(ini)), 0) << w.key;
+        EXPECT_NE(F_WriteIni(profile, kIniSection, w.key, w.value, ini), 0) << w.key;
     }
     for (const auto& w : writes) {
         SCOPED_TRACE(w.key);
-        EXPECT_EQ(F_ReadIni(profile, kIniSection, w.key, "x", Utf8(ini)), w.value);
+        EXPECT_EQ(F_ReadIni(profile, kIniSection, w.key, "x", ini), w.value);
     }
-    EXPECT_EQ(F_ReadIni(profile, kIniSection, "USER", "x", Utf8(ini)), "mine");
-    EXPECT_EQ(F_ReadIni(profile, "Other", "name", "x", Utf8(ini)), "kept");
+    EXPECT_EQ(F_ReadIni(profile, kIniSection, "USER", "x", ini), "mine");
+    EXPECT_EQ(F_ReadIni(profile, "Other", "name", "x", ini), "kept");
     const std::string bytes = ReadBytes(ini);
     EXPECT_NE(bytes.find("; my notes"), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("[Other]\r\nname=kept\r\n"), std::string::npos) << bytes;
@@ -128,7 +125,7 @@ TEST_F(ProfileTest, SaveRewritesAnExistingFileKeepingItsShape) {
         SCOPED_TRACE(c.name);
         const fs::path ini = folder / (std::string(c.name) + ".ini");
         WriteBytes(ini, c.before);
-        ASSERT_NE(F_WriteIni(profile, kIniSection, "MOVE_1", "1", Utf8(ini)), 0);
+        ASSERT_NE(F_WriteIni(profile, kIniSection, "MOVE_1", "1", ini), 0);
         EXPECT_EQ(ReadBytes(ini), std::string(c.after));
     }
 }
@@ -164,7 +161,7 @@ TEST_F(ProfileTest, ReadsFilesAsEditorsLeaveThem) {
         if (!c.missing) {
             WriteBytes(ini, c.bytes);
         }
-        EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_2", "2", Utf8(ini)), c.expected);
+        EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_2", "2", ini), c.expected);
     }
 }
 
@@ -181,22 +178,22 @@ TEST_F(ProfileTest, FailedWriteReturnsZeroAndLeavesTheDefaults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(profile.WriteString(kIniSection, "MOVE_2", "4", Utf8(c.ini)), 0);
+        EXPECT_EQ(profile.WriteString(kIniSection, "MOVE_2", "4", c.ini), 0);
         EXPECT_EQ(WriteDefaults(c.ini), 0);
-        EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_2", "2", Utf8(c.ini)), "2");
+        EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_2", "2", c.ini), "2");
     }
     EXPECT_TRUE(fs::is_directory(directoryInTheWay));
     EXPECT_FALSE(fs::exists(folder / "gone"));
 }
 
-// The program directory may have any name; the path crosses as UTF-8 and must not be
-// squeezed through a code page on the way.
+// The program directory may have any name; the path must not be squeezed through a code
+// page on the way.
 TEST_F(ProfileTest, JapaneseFolderNameRoundTrips) {
     const fs::path japanese = folder / fs::path(Widen("設定テスト"));
     ASSERT_TRUE(fs::create_directory(japanese));
     const fs::path ini = japanese / "Pendrel.ini";
-    ASSERT_NE(F_WriteIni(profile, kIniSection, "BUTTON_2", "4", Utf8(ini)), 0);
-    EXPECT_EQ(F_ReadIni(profile, kIniSection, "BUTTON_2", "0", Utf8(ini)), "4");
+    ASSERT_NE(F_WriteIni(profile, kIniSection, "BUTTON_2", "4", ini), 0);
+    EXPECT_EQ(F_ReadIni(profile, kIniSection, "BUTTON_2", "0", ini), "4");
     EXPECT_EQ(ReadBytes(ini), "[Option]\r\nBUTTON_2=4\r\n");
 }
 

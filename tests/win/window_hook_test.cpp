@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace pendrel {
@@ -134,6 +136,72 @@ TEST_F(WindowHookTest, HandlingAHotKeyNeitherNestsNorLosesTheMessage) {
     EXPECT_EQ(g_ownProcHotKeys.size(), 2u) << "both messages reached the window";
     EXPECT_EQ(g_blnInProc, 0);
     EXPECT_EQ(CurrentProc(), reinterpret_cast<LONG_PTR>(&F_WindowProc));
+}
+
+// Every key of the two lists as RegisterHotKey takes it.
+TEST(ToWin32HotKey, EveryListKeyHasItsVirtualKey) {
+    constexpr UINT kShiftCtrl = MOD_SHIFT | MOD_CONTROL;
+    const struct {
+        std::optional<KeyChord> chord;
+        Win32HotKey expected;
+    } cases[] = {
+        {StartHotKey(0), {kShiftCtrl, VK_F1}}, {StartHotKey(1), {kShiftCtrl, VK_F2}},
+        {StartHotKey(2), {kShiftCtrl, VK_F3}}, {StartHotKey(3), {kShiftCtrl, VK_F4}},
+        {StopHotKey(0), {0, VK_ESCAPE}},       {StopHotKey(1), {kShiftCtrl, VK_F5}},
+        {StopHotKey(2), {kShiftCtrl, VK_F6}},  {StopHotKey(3), {kShiftCtrl, VK_F7}},
+        {StopHotKey(4), {kShiftCtrl, VK_F8}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.chord);
+        SCOPED_TRACE(std::string(c.chord->key));
+        EXPECT_EQ(ToWin32HotKey(*c.chord), c.expected);
+    }
+    EXPECT_EQ(ToWin32HotKey(KeyChord{kModifierShift, "NoSuchKey"}), std::nullopt);
+}
+
+// The grabber under the real calls: atoms, registrations and the hook come and go together.
+TEST_F(WindowHookTest, TheGrabberTakesAndReleasesAtomsKeysAndHook) {
+    GlobalDeleteAtom(static_cast<ATOM>(g_intHotKeyStart));
+    GlobalDeleteAtom(static_cast<ATOM>(g_intHotKeyStop));
+    HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                 nullptr);
+    const auto keyIsFree = [other](UINT modifiers, UINT key) {
+        if (!RegisterHotKey(other, 1, modifiers, key)) {
+            return false;
+        }
+        UnregisterHotKey(other, 1);
+        return true;
+    };
+    Win32KeyGrabber grabber;
+    grabber.Bind(window);
+
+    grabber.GrabKeys(StartHotKey(2), StopHotKey(0), target);
+    EXPECT_EQ(GlobalFindAtomW(L"HOTKEY1"), static_cast<ATOM>(g_intHotKeyStart));
+    EXPECT_EQ(GlobalFindAtomW(L"HOTKEY2"), static_cast<ATOM>(g_intHotKeyStop));
+    EXPECT_LT(g_intHotKeyStart, 0) << "string atoms are negative as 16-bit numbers";
+    EXPECT_FALSE(keyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F3));
+    EXPECT_FALSE(keyIsFree(0, VK_ESCAPE));
+    EXPECT_EQ(CurrentProc(), reinterpret_cast<LONG_PTR>(&F_WindowProc));
+    PostHotKey(WidenHotKeyId(g_intHotKeyStop));
+    EXPECT_EQ(target.modes, (std::vector<int16_t>{1}));
+
+    grabber.ReleaseKeys();
+    EXPECT_EQ(GlobalFindAtomW(L"HOTKEY1"), 0);
+    EXPECT_EQ(GlobalFindAtomW(L"HOTKEY2"), 0);
+    EXPECT_TRUE(keyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F3));
+    EXPECT_TRUE(keyIsFree(0, VK_ESCAPE));
+    EXPECT_EQ(CurrentProc(), reinterpret_cast<LONG_PTR>(&OwnProc));
+
+    // A missing key is not registered; releasing twice is harmless.
+    grabber.GrabKeys(std::nullopt, StopHotKey(3), target);
+    EXPECT_TRUE(keyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F1));
+    EXPECT_FALSE(keyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F7));
+    grabber.ReleaseKeys();
+    grabber.ReleaseKeys();
+    EXPECT_TRUE(keyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F7));
+    DestroyWindow(other);
+    // TearDown deletes these again: harmless, as atoms of 0 or gone.
+    g_intHotKeyStart = g_intHotKeyStop = 0;
 }
 
 }  // namespace

@@ -229,8 +229,10 @@ TEST_F(WindowOptionsTest, TrayHidesTheWindowAndOnlyALeftPressOnTheIconBringsItBa
 
     // A real pointer move over the client area at x = 513 is not a tray press.
     SendMessageW(Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(WM_LBUTTONDOWN, 5));
-    TrayPress(WM_LBUTTONUP);
-    TrayPress(WM_MOUSEMOVE);
+    for (const UINT other :
+         {WM_LBUTTONUP, WM_MOUSEMOVE, WM_LBUTTONDBLCLK, WM_RBUTTONUP, WM_MBUTTONDOWN}) {
+        TrayPress(other);
+    }
     EXPECT_FALSE(IsWindowVisible(Handle()));
 
     TrayPress(WM_LBUTTONDOWN);

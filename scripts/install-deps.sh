@@ -20,7 +20,11 @@ need=(
   "python3:python3"
 )
 # Package-only checks: no command to look for.
-need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic)
+need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
+           # The native Linux program: Qt 6 Widgets on X11 (its xcb platform plugin and the
+           # OpenGL headers its CMake files ask for), and xcb for the pointer and the keys.
+           qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev libxcb-xtest0-dev
+           libxcb-keysyms1-dev)
 
 missing=()
 for pair in "${need[@]}"; do

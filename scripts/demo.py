@@ -14,7 +14,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-from winehost import WineHost  # noqa: E402
+from hosts import WineHost  # noqa: E402
 
 SCREEN = (1024, 768)
 SECONDS = 4.0

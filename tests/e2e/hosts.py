@@ -375,8 +375,10 @@ class NativeHost(X11Session):
         return self.session_dir / "config" / "pendrel" / "Pendrel.ini"
 
     def _launch(self):
-        # A window manager leaves its work area on the root window; a fresh display has none.
-        self.run(["xprop", "-root", "-remove", "_NET_WORKAREA"], check=False)
+        if not self.window_manager:
+            # Qt trusts a work area on the root window even with no window manager to keep it
+            # up to date; without one, the whole screen is the work area.
+            self.run(["xprop", "-root", "-remove", "_NET_WORKAREA"], check=False)
         return subprocess.Popen([str(self.program)], cwd=self.session_dir, env=self.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                 start_new_session=True)

@@ -85,11 +85,13 @@ class X11Session:
 
     kind = "x11"
 
-    def __init__(self, program, *, size=(1024, 768), window_manager=False):
+    def __init__(self, program, *, size=(1024, 768), window_manager=False, display=None):
         self.program = Path(program).resolve()
         self.size = size
         self.window_manager = window_manager
-        self.display = None
+        # Given a display, the session runs on it and leaves it running; else it has its own.
+        self.shared_display = display
+        self.display = display
         self.window = None
         self.session_dir = None  # a folder of the session's own, gone with it
         self._xvfb = self._wm = self._process = None
@@ -102,7 +104,8 @@ class X11Session:
         try:
             self.session_dir = Path(tempfile.mkdtemp(prefix=f"pendrel-{self.kind}-"))
             self._before_display()
-            self._start_display()
+            if not self.shared_display:
+                self._start_display()
         except BaseException:
             self.close()
             raise
@@ -153,6 +156,11 @@ class X11Session:
                 15, "openbox did not start")
 
     # -- the program -----------------------------------------------------------------------
+
+    @property
+    def server_pid(self):
+        """The X server's process, when the session started it."""
+        return self._xvfb.pid if self._xvfb else None
 
     @property
     def pid(self):
@@ -396,8 +404,9 @@ class WineHost(X11Session):
 
     kind = "wine"
 
-    def __init__(self, exe, *, size=(1024, 768), window_manager=False, prefix=None):
-        super().__init__(exe, size=size, window_manager=window_manager)
+    def __init__(self, exe, *, size=(1024, 768), window_manager=False, display=None,
+                 prefix=None):
+        super().__init__(exe, size=size, window_manager=window_manager, display=display)
         self.exe = self.program
         self.prefix = Path(prefix or DEFAULT_PREFIX).resolve()
         self.program_dir = None

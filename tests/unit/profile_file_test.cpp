@@ -414,7 +414,10 @@ TEST_F(FileProfileTest, DamagedOrHostileFilesGiveTheFallback) {
         } else {
             // Kept byte for byte, with the section added behind.
             EXPECT_EQ(*run.output, "2|1");
-            EXPECT_EQ(Printable(ReadBytes(ini)), Printable(before + "\n[Option]\nMOVE_2=3\n"));
+            const std::string after = ReadBytes(ini);
+            EXPECT_TRUE(after.starts_with(before)) << "the old bytes are not all there";
+            EXPECT_EQ(Printable(after.substr(std::min(before.size(), after.size()))),
+                      Printable("\n[Option]\nMOVE_2=3\n"));
             EXPECT_EQ(Entries(in), entries);
         }
     }

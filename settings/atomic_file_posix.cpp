@@ -2,9 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <random>
+#include <ctime>
 
 #include "settings/atomic_file.h"
 
@@ -52,14 +53,19 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Sixteen hex digits, so that two programs saving at once never pick the same name.
-std::string RandomName() {
-    std::random_device device;
-    const uint64_t bits = (static_cast<uint64_t>(device()) << 32) ^ device();
+// Sixteen hex digits from the process, the clock and a counter: no two saves running at
+// once pick the same name, and O_EXCL catches the rest. (std::random_device may throw.)
+std::string UniqueName() {
+    static std::atomic<uint64_t> counter{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t bits = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                    (static_cast<uint64_t>(::getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15u);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string name(16, '0');
-    for (size_t i = 0; i < name.size(); ++i) {
-        name[i] = kHex[(bits >> (4 * i)) & 0xF];
+    for (char& digit : name) {
+        digit = kHex[bits & 0xF];
+        bits >>= 4;
     }
     return name;
 }
@@ -85,12 +91,12 @@ FileRead ReadSmallFile(const fs::path& path, size_t maxBytes) {
         static_cast<uintmax_t>(info.st_size) > maxBytes) {
         return {};
     }
-    // Up to one byte past the limit, which tells a file that grew since fstat.
-    FileRead result{FileReadStatus::kRead, std::string(maxBytes + 1, '\0')};
-    size_t filled = 0;
-    while (filled < result.bytes.size()) {
-        const ssize_t got =
-            ::read(fd.Get(), result.bytes.data() + filled, result.bytes.size() - filled);
+    // Read to the end, not to the size fstat gave: the file may have grown since.
+    FileRead result{FileReadStatus::kRead, {}};
+    result.bytes.reserve(static_cast<size_t>(info.st_size));
+    char chunk[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd.Get(), chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -98,15 +104,13 @@ FileRead ReadSmallFile(const fs::path& path, size_t maxBytes) {
             return {};
         }
         if (got == 0) {
-            break;
+            return result;
         }
-        filled += static_cast<size_t>(got);
+        if (result.bytes.size() + static_cast<size_t>(got) > maxBytes) {
+            return {};
+        }
+        result.bytes.append(chunk, static_cast<size_t>(got));
     }
-    if (filled > maxBytes) {
-        return {};
-    }
-    result.bytes.resize(filled);
-    return result;
 }
 
 bool MakeFolders(const fs::path& folder) {
@@ -115,7 +119,7 @@ bool MakeFolders(const fs::path& folder) {
         return true;
     }
     const fs::path parent = folder.parent_path();
-    if (parent.empty() || parent == folder || !MakeFolders(parent)) {
+    if (parent == folder || (!parent.empty() && !MakeFolders(parent))) {
         return false;
     }
     // 0700 as the XDG base directories ask for the folders a program makes there.
@@ -148,7 +152,7 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes) {
     fs::path temporary;
     int created = -1;
     for (int attempt = 0; attempt < 16 && created < 0; ++attempt) {
-        temporary = folder / (prefix + RandomName());
+        temporary = folder / (prefix + UniqueName());
         temporary += ".tmp";
         // 0666 for a new file lets the umask decide, as for any file the user makes.
         created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,

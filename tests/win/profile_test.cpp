@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/text_win.h"
+#include "profile_case_runner.h"
 #include "settings/settings_file.h"
 
 namespace pendrel {
@@ -101,68 +102,10 @@ TEST_F(ProfileTest, WritesRoundTripAndKeepTheUsersOtherEntries) {
     EXPECT_NE(bytes.find("[Other]\r\nname=kept\r\n"), std::string::npos) << bytes;
 }
 
-// How a save leaves a file the user already has: rewritten with CRLF line ends, in the
-// encoding it was found in, the key replaced where it stands or added to its section.
-TEST_F(ProfileTest, SaveRewritesAnExistingFileKeepingItsShape) {
-    // Plain literals: with std::string members built from temporaries, this compiler left the
-    // last row of the array corrupted.
-    const struct {
-        const char* name;
-        const char* before;
-        const char* after;  // once MOVE_1=1 is written
-    } cases[] = {
-        {"empty", "", "[Option]\r\nMOVE_1=1\r\n"},
-        {"lf", "[Option]\nMOVE_2=4\n", "[Option]\r\nMOVE_2=4\r\nMOVE_1=1\r\n"},
-        {"bom", "\xEF\xBB\xBF[Option]\r\nMOVE_2=4\r\n",
-         "\xEF\xBB\xBF[Option]\r\nMOVE_2=4\r\nMOVE_1=1\r\n"},
-        {"in place", "[Option]\r\nMOVE_1=2\r\nMOVE_2=4\r\n",
-         "[Option]\r\nMOVE_1=1\r\nMOVE_2=4\r\n"},
-        // Wine adds the new section with no blank line before it.
-        {"after another section", "[Other]\r\na=b\r\n",
-         "[Other]\r\na=b\r\n[Option]\r\nMOVE_1=1\r\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path ini = folder / (std::string(c.name) + ".ini");
-        WriteBytes(ini, c.before);
-        ASSERT_NE(F_WriteIni(profile, kIniSection, "MOVE_1", "1", ini), 0);
-        EXPECT_EQ(ReadBytes(ini), std::string(c.after));
-    }
-}
-
-// What a read gives for files as users and editors leave them; each case has a file of its own.
-TEST_F(ProfileTest, ReadsFilesAsEditorsLeaveThem) {
-    const std::string bom = "\xEF\xBB\xBF";
-    const std::string longValue = "12345" + std::string(595, '9');
-    const struct {
-        const char* name;
-        std::string bytes;  // nothing written when `missing`
-        bool missing;
-        std::string expected;  // MOVE_2, default "2"
-    } cases[] = {
-        {"crlf", "[Option]\r\nMOVE_1=1\r\nMOVE_2= 3 \r\n", false, "3"},
-        {"lf", "[Option]\nMOVE_1=1\nMOVE_2=4\n", false, "4"},
-        {"cr", "[Option]\rMOVE_2=4\r", false, "4"},
-        {"no-final-newline", "[Option]\r\nMOVE_2=1", false, "1"},
-        {"spaced", "  [Option]  \r\n  MOVE_2  =  1  \r\n", false, "1"},
-        // Wine takes a UTF-8 byte-order mark as the file's encoding and reads on behind it.
-        {"bom", bom + "[Option]\r\nMOVE_2=4\r\n", false, "4"},
-        {"long", "[Option]\r\nMOVE_2=" + longValue + "\r\n", false, longValue.substr(0, 511)},
-        {"garbage", std::string("\x01\xFF\xFE\x00\x80[Opt\x00ion]\r\n\x7F\x90=", 21), false, "2"},
-        // Returned as it stands; the conversion to an index turns it away.
-        {"garbage-value", "[Option]\r\nMOVE_2=\x01\x02\x7F\r\n", false, "\x01\x02\x7F"},
-        {"other-section", "[Options]\r\nMOVE_2=4\r\n", false, "2"},
-        {"empty", "", false, "2"},
-        {"missing", "", true, "2"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path ini = folder / (std::string(c.name) + ".ini");
-        if (!c.missing) {
-            WriteBytes(ini, c.bytes);
-        }
-        EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_2", "2", ini), c.expected);
-    }
+// The rules table against the system's own functions; where they leave other bytes than
+// FileProfile, the table says so row by row.
+TEST_F(ProfileTest, FollowsTheRulesTable) {
+    profile_cases::RunProfileCases(profile, folder, profile_cases::Implementation::kSystem);
 }
 
 // A save that cannot happen reports zero, creates nothing, and the next start reads defaults.

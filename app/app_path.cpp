@@ -4,6 +4,7 @@
 
 #include "help/help_menu.h"
 #include "platform/paths.h"
+#include "settings/profile_file.h"
 #include "settings/settings_file.h"
 
 namespace pendrel {
@@ -27,11 +28,12 @@ ProgramPaths LinuxProgramPaths(const std::filesystem::path& executable,
     ProgramPaths paths;
     paths.appPath = executable.parent_path();
 
-    std::filesystem::path config = Utf8ToPath(xdgConfigHome);
-    if (!config.is_absolute()) {
-        config = Utf8ToPath(home) / ".config";
-    }
-    paths.iniPath = config / "pendrel" / kIniFileName;
+    // With neither variable of use there is nowhere to keep the settings: the empty path
+    // reads as a missing file and cannot be written.
+    const std::string xdg(xdgConfigHome);
+    const std::string homeFolder(home);
+    paths.iniPath =
+        XdgSettingsFile(xdg.c_str(), homeFolder.c_str()).value_or(std::filesystem::path{});
 
     std::error_code error;
     const std::filesystem::path beside = paths.appPath / HelpDocumentFor(0)->fileName;

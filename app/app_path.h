@@ -25,8 +25,8 @@ struct ProgramPaths {
 // Windows: everything beside the executable, whose full path is given in UTF-8.
 ProgramPaths WindowsProgramPaths(std::string_view executablePath);
 
-// Linux: the settings under $XDG_CONFIG_HOME (or ~/.config when it is unset, empty or not
-// absolute, as the XDG base directory rules say), the documents beside the executable when
+// Linux: the settings where the XDG base directory rules put them (XdgSettingsFile; empty
+// variables count as unset), the documents beside the executable when
 // they are there (a build tree, an unpacked archive), else in the installed layout's
 // <prefix>/share/doc/pendrel.
 ProgramPaths LinuxProgramPaths(const std::filesystem::path& executable,

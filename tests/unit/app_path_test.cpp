@@ -37,22 +37,14 @@ TEST(AppPaths, FolderAndSettingsFileBesideTheExecutable) {
     }
 }
 
-// The XDG rules: $XDG_CONFIG_HOME when it is an absolute path, ~/.config otherwise.
+// The settings file as the XDG rules place it (XdgSettingsFile's own table has the rules).
 TEST(LinuxProgramPaths, SettingsFollowTheXdgConfigHome) {
-    const struct {
-        const char* xdg;
-        const char* ini;
-    } cases[] = {
-        {"/home/u/cfg", "/home/u/cfg/pendrel/Pendrel.ini"},
-        {"", "/home/u/.config/pendrel/Pendrel.ini"},
-        {"relative/cfg", "/home/u/.config/pendrel/Pendrel.ini"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.xdg);
-        const ProgramPaths paths = LinuxProgramPaths("/usr/bin/pendrel", c.xdg, "/home/u");
-        EXPECT_EQ(paths.iniPath, c.ini);
-        EXPECT_EQ(paths.appPath, "/usr/bin");
-    }
+    EXPECT_EQ(LinuxProgramPaths("/usr/bin/pendrel", "/home/u/cfg", "/home/u").iniPath,
+              "/home/u/cfg/pendrel/Pendrel.ini");
+    EXPECT_EQ(LinuxProgramPaths("/usr/bin/pendrel", "", "/home/u").iniPath,
+              "/home/u/.config/pendrel/Pendrel.ini");
+    EXPECT_EQ(LinuxProgramPaths("/usr/bin/pendrel", "", "").iniPath, "");
+    EXPECT_EQ(LinuxProgramPaths("/usr/bin/pendrel", "", "").appPath, "/usr/bin");
 }
 
 // Beside the executable (a build tree, an unpacked archive) when Readme.txt is there, else

@@ -218,10 +218,13 @@ QWidget* QtMainWindow::MnemonicButton(const QKeyEvent& key) const {
 // and a letter then opens that menu. The menu bar watches for an Alt tap itself; F10 is
 // handed to it as one.
 void QtMainWindow::OpenMenuBarByKeyboard() {
-    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
-    QCoreApplication::sendEvent(this, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-    QCoreApplication::sendEvent(this, &release);
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+    // An Alt key event reports Alt toggled in its modifiers(): built with none, its press
+    // says Alt is down, as a real press does.
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(target, &release);
 }
 
 bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {

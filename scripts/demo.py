@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Shows ペンドレル at work where there is no desktop to run it on.
 
-Usage: python3 scripts/demo.py PATH/TO/pendrel.exe OUTDIR
+Usage: python3 scripts/demo.py PATH/TO/pendrel|PATH/TO/pendrel.exe OUTDIR
 
-Runs the program under Wine on a private X display with a window manager, moves the pointer
+Runs the native program (or pendrel.exe under Wine) on a private X display with a window
+manager, moves the pointer
 on both axes at the fast speed for a few seconds, and leaves two pictures in OUTDIR:
 screenshot.png (the program window while it runs) and pointer-path.png (where the pointer
 went, drawn over the screen at half size).
@@ -14,7 +15,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-from winehost import WineHost  # noqa: E402
+from hosts import host_for  # noqa: E402
 
 SCREEN = (1024, 768)
 SECONDS = 4.0
@@ -26,7 +27,7 @@ FONT = Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
 
 
 def work_area(host):
-    """The work area the window manager announces (Wine reports the same to the program)."""
+    """The work area the window manager announces (which both programs take as theirs)."""
     out = host.run(["xprop", "-root", "_NET_WORKAREA"], check=False)
     if "=" in out:
         left, top, width, height = (int(v) for v in out.split("=")[1].split(",")[:4])
@@ -87,19 +88,19 @@ def main():
     if len(sys.argv) != 3:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
-    exe, out = Path(sys.argv[1]), Path(sys.argv[2])
+    program, out = Path(sys.argv[1]), Path(sys.argv[2])
     out.mkdir(parents=True, exist_ok=True)
     screenshot, path_plot = out / "screenshot.png", out / "pointer-path.png"
-    with WineHost(exe, size=SCREEN, window_manager=True) as host:
+    with host_for(program, size=SCREEN, window_manager=True) as host:
         host.start_program()
         # Over the window: Wine learns where the pointer is only from events on its own
-        # windows, and the motion starts from where Wine thinks it is.
+        # windows, and the motion starts from where the program thinks it is.
         left, top, width, height = host.window_rect()
         host.move_pointer(left + width // 2, top + height // 2)
         # The program starts from a folder of its own, with no settings file: the defaults
         # are selected. Direction: 上下左右に移動 as it is. Speed: 普通, then one down to 速い.
         host.key("Tab", "Down")
-        time.sleep(0.2)  # lets Wine take in the pointer's move before the first tick
+        time.sleep(0.2)  # lets the program take in the pointer's move before the first tick
         host.key("alt+s")
         points = record(host, screenshot)
         host.key("alt+e")
@@ -111,7 +112,8 @@ def main():
         return 1
     plot(points, area, window, path_plot)
     print(f"screenshot:   {screenshot}")
-    print(f"pointer path: {path_plot} ({len(points)} positions; pendrel.exe exited with {code})")
+    print(f"pointer path: {path_plot} ({len(points)} positions; {program.name} exited with "
+          f"{code})")
     return 0
 
 

@@ -11,7 +11,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-from winehost import HostError, WineHost, wait_for  # noqa: E402
+from hosts import HostError, WineHost, wait_for  # noqa: E402
 
 ABOUT_TITLE = "バージョン情報"
 # Settings that show a little of everything: horizontal, fast, and the keys' defaults.

@@ -19,7 +19,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from winehost import TITLE, HostError, WineHost, check, run_test, wait_for  # noqa: E402
+from hosts import TITLE, HostError, WineHost, check, run_test, wait_for  # noqa: E402
 
 ABOUT_TITLE = "バージョン情報"
 SETTINGS = b"[Option]\r\nMOVE_1=0\r\nMOVE_2=2\r\nBUTTON_1=0\r\nBUTTON_2=1\r\n"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Drives the real pendrel.exe under Wine and watches the pointer it moves.
+"""Drives the real program and watches the pointer it moves: pendrel.exe under Wine, or the
+native Linux program.
 
-Usage: python3 tests/e2e/test_motion.py PATH/TO/pendrel.exe
+Usage: python3 tests/e2e/test_motion.py PATH/TO/pendrel.exe|PATH/TO/pendrel
 
 Opens the Settings menu from the keyboard, picks horizontal-only motion at the normal speed
 with the keyboard, starts it, samples the X pointer and checks every sample against a model of the motion tick; then checks that Stop
@@ -13,14 +14,14 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from winehost import WineHost, run_test  # noqa: E402
+from hosts import host_for, run_test  # noqa: E402
 
 SCREEN = (1024, 768)
 WORK_AREA = (0, 0, 1024, 768)  # left, top, right, bottom (exclusive): no window manager
 STEP = 50                      # "普通"
 TICK = 0.050                   # the motion timer, in seconds
-# A Wine timer is never early by much but is late under load; anything in this range is a
-# 50 ms timer, anything outside it is a different interval.
+# A timer is never early by much but is late under load; anything in this range is a 50 ms
+# timer, anything outside it is a different interval.
 TICK_RANGE = (0.040, 0.090)
 SAMPLE_SECONDS = 3.0           # long enough for a bounce at each edge (a round trip is ~2 s)
 # Start-up state: direction 上下左右に移動, speed すごく遅い, stop key Shift+Ctrl+F5.
@@ -114,9 +115,9 @@ def reversals(xs):
 
 
 def start_point(host):
-    """Where to put the pointer: over the program's window, since Wine learns where the
-    pointer is only from events on its own windows. The x is chosen so that a tick lands
-    exactly on the work area's right edge, where `n > right` and `n >= right` differ."""
+    """Where to put the pointer: over the program's window (Wine learns where the pointer is
+    only from events on its own windows). The x is chosen so that a tick lands exactly on the
+    work area's right edge, where `n > right` and `n >= right` differ."""
     left, top, width, height = host.window_rect()
     right_edge = WORK_AREA[2]
     x = left + width - 5
@@ -144,8 +145,8 @@ def check_menu_keys(host):
               f"Escape left the Settings menu open after {' then '.join(keys)}")
 
 
-def run(exe):
-    with WineHost(exe, size=SCREEN) as host:
+def run(program):
+    with host_for(program, size=SCREEN) as host:
         # The slowest speed and both axes to begin with, so that the keys below must change
         # both lists; and a stop key other than Escape, which as the stop key would be taken
         # by the program and never reach the menu that check_menu_keys closes with it.
@@ -201,7 +202,7 @@ def run(exe):
         host.key("alt+e")
 
         code = host.quit(timeout=10)
-        check(code == 0, f"pendrel.exe exited with code {code} after Alt+X")
+        check(code == 0, f"{host.program.name} exited with code {code} after Alt+X")
         return (f"{len(running)} samples, {ticks} ticks at {interval * 1000:.1f} ms, turns at "
                 f"x={sorted(set(tops))} and x={sorted(set(bottoms))}, stop, resume, exit")
 
@@ -210,7 +211,8 @@ def main():
     if len(sys.argv) != 2:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
-    return run_test("test_motion", lambda: run(sys.argv[1]))
+    kind = "wine" if sys.argv[1].lower().endswith(".exe") else "native"
+    return run_test(f"test_motion ({kind})", lambda: run(sys.argv[1]))
 
 
 if __name__ == "__main__":

@@ -27,7 +27,7 @@ from collections import Counter
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from winehost import TITLE, HostError, WineHost, check, run_test, wait_for  # noqa: E402
+from hosts import TITLE, HostError, WineHost, check, run_test, wait_for  # noqa: E402
 
 SCREEN = (1024, 768)
 TICK = 0.050

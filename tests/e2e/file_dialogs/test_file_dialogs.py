@@ -31,7 +31,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-from winehost import REPO, HostError, WineHost, check, run_test  # noqa: E402
+from hosts import REPO, HostError, WineHost, check, run_test  # noqa: E402
 
 OWNER_TITLE = "dialog probe owner"
 OPEN_TITLE = "ファイルを開く"

@@ -1,8 +1,10 @@
-"""Runs pendrel.exe under Wine on a private X display and drives it from outside.
+"""Runs one of the two programs on a private X display and drives it from outside.
 
-Shared by the end-to-end test and the demo. Whatever a WineHost starts it also ends, each
-step under a time limit, so that a failed run leaves no Xvfb, Wine program or wineserver
-behind and never hangs.
+The same scenarios hold both front ends to the same observable behaviour: `WineHost` runs
+pendrel.exe under Wine, `NativeHost` the native Linux program; `host_for(program)` picks the
+host by the program's name. Shared by the end-to-end tests, the demo and the benchmark.
+Whatever a host starts it also ends, each step under a time limit, so that a failed run leaves
+no Xvfb, program, Wine server or window manager behind and never hangs.
 """
 import fcntl
 import os
@@ -66,25 +68,33 @@ def _exit_on_signal(signum, _frame):
     raise SystemExit(128 + signum)
 
 
-class WineHost:
-    """A private Xvfb (optionally with openbox) and one pendrel.exe in it.
+def host_for(program, **options):
+    """The host that runs `program`: Wine for a Windows exe, the display alone otherwise."""
+    if Path(program).suffix.lower() == ".exe":
+        return WineHost(program, **options)
+    return NativeHost(program, **options)
 
-    Use as a context manager: `with WineHost(exe) as host: host.start_program() ...`.
-    The program runs from a fresh folder of the session's own (`program_dir`), so the
-    settings file it keeps beside itself (`ini_path`) starts out absent, or as a test wrote it.
+
+class X11Session:
+    """A private Xvfb (optionally with openbox) with one program in it, seen from outside.
+
+    Use as a context manager: `with host_for(program) as host: host.start_program() ...`.
+    Subclasses start and end the program itself; everything else (the pointer, keys, windows,
+    pixels) goes through the X server, the way a user and a screen reader see the program.
     """
 
-    def __init__(self, exe, *, size=(1024, 768), window_manager=False, prefix=None):
-        self.exe = Path(exe).resolve()
+    kind = "x11"
+
+    def __init__(self, program, *, size=(1024, 768), window_manager=False, display=None):
+        self.program = Path(program).resolve()
         self.size = size
         self.window_manager = window_manager
-        self.prefix = Path(prefix or DEFAULT_PREFIX).resolve()
-        self.display = None
+        # Given a display, the session runs on it and leaves it running; else it has its own.
+        self.shared_display = display
+        self.display = display
         self.window = None
-        self.program_dir = None
-        self._xvfb = self._wm = self._wine = None
-        self._helpers = []
-        self._session_lock = None
+        self.session_dir = None  # a folder of the session's own, gone with it
+        self._xvfb = self._wm = self._process = None
         self._old_sigterm = None
 
     def __enter__(self):
@@ -92,8 +102,10 @@ class WineHost:
         # that the teardown below still runs.
         self._old_sigterm = signal.signal(signal.SIGTERM, _exit_on_signal)
         try:
-            self._lock_prefix()
-            self._start_display()
+            self.session_dir = Path(tempfile.mkdtemp(prefix=f"pendrel-{self.kind}-"))
+            self._before_display()
+            if not self.shared_display:
+                self._start_display()
         except BaseException:
             self.close()
             raise
@@ -102,32 +114,20 @@ class WineHost:
     def __exit__(self, *exc):
         self.close()
 
+    def _before_display(self):
+        pass
+
     @property
     def env(self):
-        return dict(os.environ, DISPLAY=self.display, WINEPREFIX=str(self.prefix),
-                    WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        return dict(os.environ, DISPLAY=self.display)
 
     # -- display ---------------------------------------------------------------------------
-
-    def _lock_prefix(self):
-        # One wineserver per prefix: two sessions sharing it would see each other's desktop
-        # and kill each other's programs, so sessions on one prefix take turns.
-        self.prefix.parent.mkdir(parents=True, exist_ok=True)
-        self._session_lock = open(f"{self.prefix}.session.lock", "w")
-        deadline = time.monotonic() + 120
-        while True:
-            try:
-                fcntl.flock(self._session_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                return
-            except BlockingIOError:
-                if time.monotonic() > deadline:
-                    raise HostError(f"another session holds {self.prefix} for too long")
-                time.sleep(0.2)
 
     def _start_display(self):
         # -displayfd lets the server pick a free display number itself: no race with others.
         # -noreset: a server resets when its last client leaves, which would put a pointer
-        # placed before the program starts back in the middle of the screen.
+        # placed before the program starts back in the middle of the screen (and reset the
+        # idle counter and screen saver settings).
         read_end, write_end = os.pipe()
         width, height = self.size
         self._xvfb = subprocess.Popen(
@@ -158,39 +158,41 @@ class WineHost:
     # -- the program -----------------------------------------------------------------------
 
     @property
-    def ini_path(self):
-        """The settings file beside the session's copy of the program."""
-        return self.program_dir / "Pendrel.ini" if self.program_dir else None
+    def server_pid(self):
+        """The X server's process, when the session started it."""
+        return self._xvfb.pid if self._xvfb else None
 
-    def _prepare_prefix(self):
-        subprocess.run([str(REPO / "scripts" / "wine-prefix.sh")], env=self.env, check=True,
-                       timeout=300, stdout=subprocess.DEVNULL)
+    @property
+    def pid(self):
+        """The program's process, for what /proc tells of it."""
+        return self._process.pid if self._process else None
+
+    def running(self):
+        return self._process is not None and self._process.poll() is None
+
+    def _launch(self):
+        """Starts the program; returns its Popen."""
+        raise NotImplementedError
 
     def start_program(self, ini=None, timeout=60):
-        """Starts pendrel.exe and waits until its main window is on the screen.
+        """Starts the program and waits until its main window is on the screen.
 
-        The program runs as a copy in the session's own folder, made at the first start, so
-        that no run sees the settings another one left behind. `ini` (bytes, or text written
-        as it stands) becomes the settings file before the start.
+        `ini` (bytes, or text written as it stands) becomes the settings file before the start;
+        without it the file is left as the session has it (missing in a new session).
         """
-        if not self.exe.is_file():
-            raise HostError(f"no program at {self.exe}")
-        self._prepare_prefix()
-        if self.program_dir is None:
-            self.program_dir = Path(tempfile.mkdtemp(prefix="pendrel-e2e-"))
-            shutil.copy2(self.exe, self.program_dir / self.exe.name)
+        if not self.program.is_file():
+            raise HostError(f"no program at {self.program}")
         if ini is not None:
+            self.ini_path.parent.mkdir(parents=True, exist_ok=True)
             self.ini_path.write_bytes(ini if isinstance(ini, bytes) else ini.encode("ascii"))
-        exe = self.program_dir / self.exe.name
-        self._wine = subprocess.Popen(["wine", str(exe)], cwd=self.program_dir, env=self.env,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                      start_new_session=True)
+        self._process = self._launch()
 
         def found():
-            if self._wine.poll() is not None:
-                raise HostError(f"pendrel.exe exited early with code {self._wine.returncode}")
+            if self._process.poll() is not None:
+                raise HostError(f"{self.program.name} exited early with code "
+                                f"{self._process.returncode}")
             ids = self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
-                            check=False).split()
+                           check=False).split()
             self.window = ids[0] if ids else None
             return self.window
 
@@ -204,31 +206,17 @@ class WineHost:
             self.run(["xdotool", "windowfocus", "--sync", self.window])
 
     def key(self, *keys):
-        """Types keys into the program's window (Wine sees only keys its window has focus for)."""
+        """Types keys into the program's window."""
         self.focus()
         self.run(["xdotool", "key", "--delay", "40", *keys])
-
-    def running(self):
-        return self._wine is not None and self._wine.poll() is None
-
-    def start_helper(self, exe, *args):
-        """Starts another Windows program in the same Wine session (same wineserver, same
-        display), with its standard output readable as text lines; ended with the session."""
-        self._prepare_prefix()
-        helper = subprocess.Popen(["wine", str(exe), *args], env=self.env, text=True,
-                                  encoding="utf-8", stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                                  start_new_session=True)
-        self._helpers.append(helper)
-        return helper
 
     def quit(self, timeout=10):
         """Ends the program with its own Alt+X; returns its exit code."""
         self.key("alt+x")
         try:
-            return self._wine.wait(timeout)
+            return self._process.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise HostError(f"pendrel.exe still runs {timeout} s after Alt+X") from None
+            raise HostError(f"{self.program.name} still runs {timeout} s after Alt+X") from None
 
     # -- pointer and screen ----------------------------------------------------------------
 
@@ -243,8 +231,8 @@ class WineHost:
             self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
 
     def window_rect(self, frame=False):
-        """The main window on the screen as (left, top, width, height): Wine's own X window
-        (menu bar and client area), or with frame=True the window manager's frame too."""
+        """The main window on the screen as (left, top, width, height): the program's own X
+        window (menu bar and client area), or with frame=True the window manager's frame too."""
         # xwininfo, not `xdotool getwindowgeometry`, which counts the frame twice in a
         # reparenting window manager.
         out = self.run(["xwininfo", "-id", self.window])
@@ -318,27 +306,16 @@ class WineHost:
 
     # -- teardown --------------------------------------------------------------------------
 
+    def _end_processes(self):
+        """Ends the program and whatever the subclass started beside it."""
+        _kill_group(self._process)
+
+    def _after_processes(self):
+        pass
+
     def close(self):
-        for proc in [self._wine, *self._helpers]:
-            if proc is not None and proc.poll() is None:
-                try:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                    proc.wait(10)
-                except (ProcessLookupError, subprocess.TimeoutExpired):
-                    pass  # gone already, or stuck in the kernel: wineserver -k below
-        for proc in self._helpers:
-            if proc.stdout:
-                proc.stdout.close()
-        self._helpers = []
-        if self.display:
-            # Wine's helpers (explorer, services) outlive the program; they belong to our
-            # display, which is about to go.
-            for flag in ("-k", "-w"):
-                try:
-                    subprocess.run(["wineserver", flag], env=self.env, timeout=15,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                except subprocess.TimeoutExpired:
-                    pass
+        self._end_processes()
+        self._after_processes()
         for proc in (self._wm, self._xvfb):
             if proc and proc.poll() is None:
                 proc.terminate()
@@ -347,14 +324,11 @@ class WineHost:
                 except subprocess.TimeoutExpired:
                     proc.kill()
                     proc.wait(5)
-        self._wine = self._wm = self._xvfb = None
+        self._process = self._wm = self._xvfb = None
         self.display = None
-        if self.program_dir:
-            shutil.rmtree(self.program_dir, ignore_errors=True)
-            self.program_dir = None
-        if self._session_lock:
-            self._session_lock.close()
-            self._session_lock = None
+        if self.session_dir:
+            shutil.rmtree(self.session_dir, ignore_errors=True)
+            self.session_dir = None
         if self._old_sigterm is not None:
             signal.signal(signal.SIGTERM, self._old_sigterm)
             self._old_sigterm = None
@@ -375,3 +349,143 @@ class WineHost:
             if time.monotonic() > deadline:
                 raise HostError(message)
             time.sleep(0.1)
+
+
+def _kill_group(proc):
+    if proc is not None and proc.poll() is None:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait(10)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            pass  # gone already, or stuck in the kernel
+
+
+class NativeHost(X11Session):
+    """The native Linux program. Its settings file lives under the session's own
+    $XDG_CONFIG_HOME, so that it starts out absent, or as a test wrote it."""
+
+    kind = "native"
+
+    @property
+    def env(self):
+        env = dict(os.environ, DISPLAY=self.display or "",
+                   XDG_CONFIG_HOME=str(self.session_dir / "config"),
+                   HOME=str(self.session_dir))
+        # The program picks the X11 platform itself; nothing of the caller's desktop session
+        # (a Wayland display, a scale factor) may leak into a test.
+        for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
+                     "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"):
+            env.pop(name, None)
+        return env
+
+    @property
+    def ini_path(self):
+        return self.session_dir / "config" / "pendrel" / "Pendrel.ini"
+
+    def _launch(self):
+        if not self.window_manager:
+            # Qt trusts a work area on the root window even with no window manager to keep it
+            # up to date; without one, the whole screen is the work area.
+            self.run(["xprop", "-root", "-remove", "_NET_WORKAREA"], check=False)
+        return subprocess.Popen([str(self.program)], cwd=self.session_dir, env=self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                start_new_session=True)
+
+    def _end_processes(self):
+        if self._process is not None and self._process.stderr:
+            self._process.stderr.close()
+        super()._end_processes()
+
+
+class WineHost(X11Session):
+    """pendrel.exe under Wine. The program runs as a copy in the session's own folder, so
+    the settings file it keeps beside itself (`ini_path`) starts out absent, or as a test
+    wrote it, and no run sees the settings another one left behind."""
+
+    kind = "wine"
+
+    def __init__(self, exe, *, size=(1024, 768), window_manager=False, display=None,
+                 prefix=None):
+        super().__init__(exe, size=size, window_manager=window_manager, display=display)
+        self.exe = self.program
+        self.prefix = Path(prefix or DEFAULT_PREFIX).resolve()
+        self.program_dir = None
+        self._helpers = []
+        self._session_lock = None
+
+    @property
+    def env(self):
+        return dict(os.environ, DISPLAY=self.display or "", WINEPREFIX=str(self.prefix),
+                    WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+
+    def _before_display(self):
+        # One wineserver per prefix: two sessions sharing it would see each other's desktop
+        # and kill each other's programs, so sessions on one prefix take turns.
+        self.prefix.parent.mkdir(parents=True, exist_ok=True)
+        self._session_lock = open(f"{self.prefix}.session.lock", "w")
+        deadline = time.monotonic() + 120
+        while True:
+            try:
+                fcntl.flock(self._session_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    raise HostError(f"another session holds {self.prefix} for too long")
+                time.sleep(0.2)
+        self.program_dir = self.session_dir / "program"
+        self.program_dir.mkdir()
+
+    @property
+    def ini_path(self):
+        """The settings file beside the session's copy of the program."""
+        return self.program_dir / "Pendrel.ini" if self.program_dir else None
+
+    def _prepare_prefix(self):
+        subprocess.run([str(REPO / "scripts" / "wine-prefix.sh")], env=self.env, check=True,
+                       timeout=300, stdout=subprocess.DEVNULL)
+
+    def _launch(self):
+        self._prepare_prefix()
+        exe = self.program_dir / self.exe.name
+        if not exe.exists():
+            shutil.copy2(self.exe, exe)
+        return subprocess.Popen(["wine", str(exe)], cwd=self.program_dir, env=self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+
+    def key(self, *keys):
+        """Types keys into the program's window (Wine sees only keys its window has focus for)."""
+        super().key(*keys)
+
+    def start_helper(self, exe, *args):
+        """Starts another Windows program in the same Wine session (same wineserver, same
+        display), with its standard output readable as text lines; ended with the session."""
+        self._prepare_prefix()
+        helper = subprocess.Popen(["wine", str(exe), *args], env=self.env, text=True,
+                                  encoding="utf-8", stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                                  start_new_session=True)
+        self._helpers.append(helper)
+        return helper
+
+    def _end_processes(self):
+        for proc in [self._process, *self._helpers]:
+            _kill_group(proc)  # stuck ones go with wineserver -k below
+        for proc in self._helpers:
+            if proc.stdout:
+                proc.stdout.close()
+        self._helpers = []
+        if self.display:
+            # Wine's helpers (explorer, services) outlive the program; they belong to our
+            # display, which is about to go.
+            for flag in ("-k", "-w"):
+                try:
+                    subprocess.run(["wineserver", flag], env=self.env, timeout=15,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                except subprocess.TimeoutExpired:
+                    pass
+
+    def _after_processes(self):
+        if self._session_lock:
+            self._session_lock.close()
+            self._session_lock = None

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextLayout>
 
@@ -341,6 +342,34 @@ TEST_F(MainWindowQtTest, ClosingUnloadsTheFormOnce) {
     window->Form().cmdExit_Click();
     EXPECT_EQ(profile.writes.size(), 4u);
     EXPECT_FALSE(window->TimerEnabled());
+}
+
+// To the tray and back: the icon is the window's with the program's title; a left press
+// shows the window at the front, a right press opens the POPUP menu at the pointer.
+TEST_F(MainWindowQtTest, TrayHidesAndRestoresTheWindowAndOpensThePopup) {
+    window->Form().MenuPicked(CommandNumber(MenuCommand::kFileTask));
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_NE(window->TrayIcon(), nullptr);
+    EXPECT_EQ(window->TrayIcon()->toolTip(), Q(kAppTitle));
+    EXPECT_FALSE(window->TrayIcon()->icon().isNull());
+
+    window->Form().TrayIcon_Callback(TrayPress::kLeft);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    ASSERT_TRUE(desktop.SetCursorPos({300, 200}));
+    QWidget* popup = nullptr;
+    QPoint at;
+    QTimer::singleShot(100, [&] {
+        popup = QApplication::activePopupWidget();
+        if (popup) {
+            at = popup->geometry().topLeft() * popup->devicePixelRatio();
+            popup->close();
+        }
+    });
+    window->Form().TrayIcon_Callback(TrayPress::kRight);
+    EXPECT_EQ(popup, window->Menus().back());
+    EXPECT_EQ(at, QPoint(300, 200));
 }
 
 // A Help document that is not there: the message box carries the program's title and no

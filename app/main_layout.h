@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,20 @@ struct ControlLayout {
 };
 
 std::span<const ControlLayout> MainControls();
+
+// Where the focus goes when run control has disabled the control that held it: the first
+// of these that is enabled, so the button that now acts (Stop while running, Start while
+// stopped) comes first. Nothing when none is enabled.
+template <typename IsEnabled>
+std::optional<ControlId> FallbackFocus(IsEnabled&& isEnabled) {
+    for (ControlId id : {ControlId::kCmdExeMous1, ControlId::kCmdExeMous0, ControlId::kCboMove0,
+                         ControlId::kCmdExit}) {
+        if (isEnabled(id)) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
 
 // The control that shows a list.
 constexpr ControlId ListControl(ListId list) {

@@ -376,13 +376,9 @@ void MainWindow::EnsureFocus() {
 }
 
 HWND MainWindow::FallbackFocus() const {
-    for (ControlId id : {ControlId::kCmdExeMous1, ControlId::kCmdExeMous0, ControlId::kCboMove0,
-                         ControlId::kCmdExit}) {
-        if (IsWindowEnabled(Control(id))) {
-            return Control(id);
-        }
-    }
-    return nullptr;
+    const auto target =
+        pendrel::FallbackFocus([this](ControlId id) { return IsWindowEnabled(Control(id)) != 0; });
+    return target ? Control(*target) : nullptr;
 }
 
 LRESULT MainWindow::OnCtlColorStatic(HDC dc, HWND control) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,31 @@ TEST_F(MainFormTest, RunStateTableHoldsThroughRepeatedStartsAndStops) {
         EXPECT_EQ(view.MenuEnabled(MenuId::kExeStop), running);
         EXPECT_EQ(view.MenuEnabled(MenuId::kSet), !running);
         EXPECT_TRUE(view.Enabled(ControlId::kCmdExit));
+        // A control that lost the focus to run control hands it to the button that acts now.
+        EXPECT_EQ(FallbackFocus([this](ControlId id) { return view.Enabled(id); }),
+                  running ? ControlId::kCmdExeMous1 : ControlId::kCmdExeMous0);
+    }
+}
+
+// With neither run button enabled the focus goes to the direction list, then to Exit.
+TEST(FallbackFocusTest, TakesTheFirstEnabledControlOfItsOrder) {
+    using Enabled = std::vector<ControlId>;
+    const struct {
+        Enabled enabled;
+        std::optional<ControlId> focus;
+    } cases[] = {
+        {{ControlId::kCmdExeMous0, ControlId::kCmdExeMous1, ControlId::kCmdExit},
+         ControlId::kCmdExeMous1},
+        {{ControlId::kCboMove0, ControlId::kCmdExit}, ControlId::kCboMove0},
+        {{ControlId::kCboMove1, ControlId::kCmdExit}, ControlId::kCmdExit},
+        {{ControlId::kCboMove1, ControlId::kLblText0}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.enabled.size() << " enabled");
+        EXPECT_EQ(FallbackFocus([&](ControlId id) {
+                      return std::find(c.enabled.begin(), c.enabled.end(), id) != c.enabled.end();
+                  }),
+                  c.focus);
     }
 }
 

@@ -1,0 +1,86 @@
+// pendrel: moves the mouse pointer by itself (Linux, X11).
+#include <QApplication>
+#include <QByteArray>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/app_path.h"
+#include "app/main_window_qt.h"
+#include "fileutil/utilities_qt.h"
+#include "hotkeys/desktop_qt.h"
+#include "hotkeys/desktop_x11.h"
+#include "platform/paths.h"
+
+namespace {
+
+// Until the settings file is built for Linux: nothing is read (every key takes its
+// default) and nothing is written.
+class PlaceholderProfile final : public pendrel::ProfileFunctions {
+public:
+    std::string GetString(std::string_view, std::string_view, std::string_view fallback,
+                          size_t bufferChars, const std::filesystem::path&) override {
+        return std::string(fallback.substr(0, bufferChars == 0 ? 0 : bufferChars - 1));
+    }
+    int32_t WriteString(std::string_view, std::string_view, std::string_view,
+                        const std::filesystem::path&) override {
+        return 0;
+    }
+};
+
+// Until the system-wide keys are built for Linux: no key is taken.
+class PlaceholderKeyGrabber final : public pendrel::KeyGrabber {
+public:
+    void GrabKeys(std::optional<pendrel::KeyChord>, std::optional<pendrel::KeyChord>,
+                  pendrel::HotKeyTarget&) override {}
+    void ReleaseKeys() override {}
+};
+
+std::string_view Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string_view(value) : std::string_view();
+}
+
+// Qt ends the process when it cannot open the display; find out first.
+bool XServerReachable() {
+    if (Environment("DISPLAY").empty()) {
+        return false;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The pointer and the keys are X calls: always the xcb platform, also under a Wayland
+    // session (XWayland).
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!XServerReachable()) {
+        std::fputs("pendrel: cannot open the X display (DISPLAY is unset or unreachable)\n",
+                   stderr);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    // The window may be in the tray while a message box closes: the program ends with the
+    // main window's close only.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    pendrel::X11Desktop desktop(pendrel::QtXcbConnection(), pendrel::PrimaryScreenPixels());
+    PlaceholderProfile profile;
+    PlaceholderKeyGrabber keys;
+    pendrel::QtUtilities utilities;
+    pendrel::QtMainWindow window(
+        desktop, profile, keys, utilities,
+        pendrel::LinuxProgramPaths(
+            pendrel::Utf8ToPath(QCoreApplication::applicationFilePath().toStdString()),
+            Environment("XDG_CONFIG_HOME"), Environment("HOME")));
+    window.Load();
+    return QApplication::exec();
+}

@@ -1,0 +1,34 @@
+# The Linux front end (Qt 6 Widgets on X11) and build/linux/pendrel.
+
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PENDREL_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest)
+
+add_library(pendrel_qt STATIC
+  app/main_window_qt.cpp
+  fileutil/utilities_qt.cpp
+  hotkeys/desktop_qt.cpp
+  hotkeys/desktop_x11.cpp
+)
+target_link_libraries(pendrel_qt PUBLIC pendrel_core Qt6::Widgets PkgConfig::PENDREL_XCB)
+# The window's icon, read by Qt's own ico image reader.
+qt_add_resources(pendrel_qt pendrel_icons PREFIX /pendrel BASE resources
+                 FILES resources/pendrel.ico)
+pendrel_warnings(pendrel_qt)
+
+add_executable(pendrel app/main_qt.cpp)
+target_link_libraries(pendrel PRIVATE pendrel_qt)
+pendrel_warnings(pendrel)
+set_target_properties(pendrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The three documents beside the program, where the Help menu looks first.
+foreach(document Readme.txt Help.txt History.txt)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${document}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/resources/${document}
+                             ${CMAKE_BINARY_DIR}/${document}
+                     DEPENDS ${CMAKE_SOURCE_DIR}/resources/${document}
+                     VERBATIM)
+  list(APPEND pendrel_linux_documents ${CMAKE_BINARY_DIR}/${document})
+endforeach()
+add_custom_target(pendrel_documents ALL DEPENDS ${pendrel_linux_documents})
+add_dependencies(pendrel pendrel_documents)

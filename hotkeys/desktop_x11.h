@@ -1,0 +1,38 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <optional>
+
+#include "platform/desktop.h"
+
+namespace pendrel {
+
+// The X desktop, in device pixels: the pointer is read with a query and moved with an XTest
+// motion, which the server treats as the mouse moving (idle timers and screen savers see it;
+// a warp they do not).
+class X11Desktop final : public Desktop {
+public:
+    // `primaryScreen`: the primary monitor in device pixels, which holds the work area.
+    X11Desktop(xcb_connection_t* connection, std::optional<Rect> primaryScreen);
+
+    // The primary monitor less what the window manager keeps for its panels
+    // (_NET_WORKAREA); the whole monitor when no window manager publishes one.
+    std::optional<Rect> QueryWorkArea() override;
+    std::optional<Point> GetCursorPos() override;
+    bool SetCursorPos(Point pointer) override;
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    std::optional<Rect> m_primaryScreen;
+};
+
+// The work area the window manager publishes for the current desktop, nothing when it
+// publishes none.
+std::optional<Rect> ReadNetWorkArea(xcb_connection_t* connection, xcb_window_t root);
+
+// The part of both rectangles, nothing when they do not meet.
+std::optional<Rect> Intersect(const Rect& a, const Rect& b);
+
+}  // namespace pendrel

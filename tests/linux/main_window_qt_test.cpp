@@ -1,0 +1,397 @@
+#include "app/main_window_qt.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRawFont>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/globals.h"
+#include "form_fakes.h"
+#include "hotkeys/desktop_qt.h"
+#include "hotkeys/desktop_x11.h"
+#include "platform/twips.h"
+#include "x11_probe.h"
+
+namespace pendrel {
+namespace {
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The real window on the real X desktop, with the fakes of the unit tests for the settings
+// file, the keys and the shell.
+class MainWindowQtTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(probe.Connected());
+        window = std::make_unique<QtMainWindow>(desktop, profile, keys, utilities, TestPaths());
+        window->Load();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override {
+        window.reset();
+        g_objFile.reset();
+        g_objFileExe.reset();
+    }
+
+    QComboBox* List(ListId list) const { return window->List(list); }
+    QWidget* Control(ControlId id) const { return window->Control(id); }
+    QAction* Item(MenuCommand base, int index = 0) const {
+        return window->MenuItem(CommandNumber(base, index));
+    }
+    QMenu* SettingsMenu() const { return window->Menus()[1]; }
+    std::vector<int> Checked(ListId list) const {
+        std::vector<int> checked;
+        for (size_t i = 0; i < ListItems(list).size(); ++i) {
+            if (Item(MarkGroup(list), static_cast<int>(i))->isChecked()) {
+                checked.push_back(static_cast<int>(i));
+            }
+        }
+        return checked;
+    }
+    // Keys go where the user's would: to the control that has the focus.
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+    X11Probe probe;
+    X11Desktop desktop{QtXcbConnection(), PrimaryScreenPixels()};
+    FakeProfile profile;
+    FakeKeyGrabber keys;
+    FakeUtilities utilities;
+    std::unique_ptr<QtMainWindow> window;
+};
+
+// Places follow the screen's DPI: in device pixels every control covers its twips
+// rectangle at (logical DPI x device pixel ratio), to within the rounding of one pixel.
+TEST_F(MainWindowQtTest, ControlsSitAtTheirTwipsPlacesWithTheirCaptionsAndTips) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double deviceDpi = screen->logicalDotsPerInch() * screen->devicePixelRatio();
+    const auto device = [&](int twips) { return twips * deviceDpi / kTwipsPerInch; };
+    const auto near = [](double actual, double expected) {
+        return std::abs(actual - expected) <= 1.0;
+    };
+    const double ratio = window->devicePixelRatio();
+    // The scaled run says what scale it asked for, so that a scale that did not take is seen.
+    if (const char* expected = std::getenv("PENDREL_EXPECT_PIXEL_RATIO")) {
+        EXPECT_EQ(ratio, std::atof(expected));
+    }
+
+    for (const ControlLayout& entry : MainControls()) {
+        SCOPED_TRACE(testing::Message() << "control " << static_cast<int>(entry.id));
+        const QRect place = Control(entry.id)->geometry();
+        EXPECT_TRUE(near(place.x() * ratio, device(entry.rect.left))) << place.x();
+        EXPECT_TRUE(near(place.y() * ratio, device(entry.rect.top))) << place.y();
+        EXPECT_TRUE(near(place.width() * ratio, device(entry.rect.width))) << place.width();
+        EXPECT_TRUE(near(place.height() * ratio, device(entry.rect.height))) << place.height();
+        EXPECT_EQ(Control(entry.id)->toolTip(), Q(entry.tooltip));
+        if (auto* label = qobject_cast<QLabel*>(Control(entry.id))) {
+            EXPECT_EQ(label->text(), Q(entry.caption));
+        } else if (auto* button = qobject_cast<QPushButton*>(Control(entry.id))) {
+            EXPECT_EQ(button->text(), Q(entry.caption));
+        }
+    }
+    const QSize client = window->centralWidget()->size();
+    EXPECT_TRUE(near(client.width() * ratio, device(kClientWidthTwips)));
+    EXPECT_TRUE(near(client.height() * ratio, device(kClientHeightTwips)));
+    // The menu bar sits above the client area, not over it.
+    EXPECT_EQ(window->centralWidget()->y(), window->menuBar()->height());
+
+    EXPECT_EQ(window->windowTitle(), Q(kAppTitle));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    const QList<QSize> iconSizes = window->windowIcon().availableSizes();
+    EXPECT_TRUE(iconSizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(iconSizes.contains(QSize(32, 32)));
+
+    // Centred on the primary screen, frame aside.
+    const QPoint centre = window->geometry().center();
+    EXPECT_LE(std::abs(centre.x() - screen->geometry().center().x()), 2);
+    EXPECT_LE(std::abs(centre.y() - screen->geometry().center().y()), 20);
+}
+
+TEST_F(MainWindowQtTest, MenusCarryTheTablesCaptionsAndThePopupStaysOffTheBar) {
+    const std::vector<MenuLayout> layouts = MainMenus();
+    ASSERT_EQ(window->Menus().size(), layouts.size());
+    for (size_t m = 0; m < layouts.size(); ++m) {
+        SCOPED_TRACE(layouts[m].caption);
+        QMenu* menu = window->Menus()[m];
+        EXPECT_EQ(menu->title(), Q(layouts[m].caption));
+        // Only the tray popup is off the bar.
+        EXPECT_EQ(menu->menuAction()->isVisible(), m + 1 < layouts.size());
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(static_cast<size_t>(actions.size()), layouts[m].items.size());
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            const MenuItemLayout& item = layouts[m].items[static_cast<size_t>(i)];
+            if (item.caption == "-") {
+                EXPECT_TRUE(actions[i]->isSeparator());
+                continue;
+            }
+            EXPECT_EQ(actions[i]->text(), Q(item.caption));
+            EXPECT_EQ(actions[i]->isCheckable(), m == 1) << i;
+            EXPECT_EQ(window->MenuItem(item.command), actions[i]);
+        }
+    }
+}
+
+// Tab visits the lists and the enabled buttons in the form's order and comes round again;
+// the labels and the disabled Stop button are passed over.
+TEST_F(MainWindowQtTest, TabOrderFollowsTheFormAndTheDirectionListHasTheFocusFirst) {
+    EXPECT_EQ(QApplication::focusWidget(), Control(ControlId::kCboMove0));
+    const ControlId order[] = {ControlId::kCboMove1,   ControlId::kCboButton0,
+                               ControlId::kCboButton1, ControlId::kCmdExeMous0,
+                               ControlId::kCmdExit,    ControlId::kCboMove0};
+    for (ControlId id : order) {
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), Control(id)) << static_cast<int>(id);
+    }
+    for (ControlId label : {ControlId::kLblText0, ControlId::kLblText3}) {
+        EXPECT_EQ(Control(label)->focusPolicy(), Qt::NoFocus);
+    }
+}
+
+// Every character of every caption, list item and menu item is drawn from a font that has
+// it, and the Japanese ones from a font made for Japanese.
+TEST_F(MainWindowQtTest, JapaneseTextHasAJapaneseFont) {
+    std::vector<std::pair<QString, QFont>> texts;
+    for (const ControlLayout& entry : MainControls()) {
+        texts.emplace_back(Q(entry.caption), Control(entry.id)->font());
+    }
+    for (ListId list : kAllLists) {
+        for (int i = 0; i < List(list)->count(); ++i) {
+            texts.emplace_back(List(list)->itemText(i), List(list)->font());
+        }
+    }
+    for (QMenu* menu : window->Menus()) {
+        texts.emplace_back(menu->title(), window->menuBar()->font());
+    }
+    for (const auto& [text, font] : texts) {
+        if (text.isEmpty()) {
+            continue;
+        }
+        SCOPED_TRACE(text.toStdString());
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        bool japaneseRun = false;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (quint32 glyph : run.glyphIndexes()) {
+                EXPECT_NE(glyph, 0u) << run.rawFont().familyName().toStdString();
+            }
+            if (QFontDatabase::writingSystems(run.rawFont().familyName())
+                    .contains(QFontDatabase::Japanese)) {
+                japaneseRun = true;
+            }
+        }
+        const bool hasJapanese =
+            std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3000; });
+        EXPECT_EQ(japaneseRun, hasJapanese);
+    }
+}
+
+// Start and Stop by their access keys: Alt+S reaches the Start button although the Settings
+// menu's title has the same letter; the controls switch as the run state says, and the
+// focus goes to the button that now acts.
+TEST_F(MainWindowQtTest, AccessKeysPressTheButtonsAndRunControlMovesTheFocus) {
+    Key(Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TimerEnabled(); }, 1000));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    for (ListId list : kAllLists) {
+        EXPECT_FALSE(List(list)->isEnabled());
+    }
+    EXPECT_FALSE(Control(ControlId::kCmdExeMous0)->isEnabled());
+    EXPECT_TRUE(Control(ControlId::kCmdExeMous1)->isEnabled());
+    EXPECT_FALSE(Item(MenuCommand::kExeMouse, 0)->isEnabled());
+    EXPECT_TRUE(Item(MenuCommand::kExeMouse, 1)->isEnabled());
+    EXPECT_FALSE(SettingsMenu()->menuAction()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() == Control(ControlId::kCmdExeMous1); }, 1000));
+
+    Key(Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->TimerEnabled(); }, 1000));
+    for (ListId list : kAllLists) {
+        EXPECT_TRUE(List(list)->isEnabled());
+    }
+    EXPECT_TRUE(Control(ControlId::kCmdExeMous0)->isEnabled());
+    EXPECT_FALSE(Control(ControlId::kCmdExeMous1)->isEnabled());
+    EXPECT_TRUE(SettingsMenu()->menuAction()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() == Control(ControlId::kCmdExeMous0); }, 1000));
+}
+
+// While the Start button is disabled its key belongs to the menu bar again.
+TEST_F(MainWindowQtTest, AltSOpensTheSettingsMenuWhenTheStartButtonIsOff) {
+    Control(ControlId::kCmdExeMous0)->setEnabled(false);
+    Key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::activePopupWidget() == SettingsMenu(); }, 1000));
+    EXPECT_FALSE(window->TimerEnabled());
+}
+
+// Alt tapped alone, or F10, puts the menu bar under the keyboard; S then opens Settings, and
+// Escape twice gives the keyboard back to the control it came from.
+TEST_F(MainWindowQtTest, AltTapOrF10ThenSOpensTheSettingsMenu) {
+    for (const char* way : {"alt", "f10"}) {
+        SCOPED_TRACE(way);
+        QWidget* before = QApplication::focusWidget();
+        if (std::string_view(way) == "alt") {
+            QTest::keyPress(before, Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyRelease(before, Qt::Key_Alt);
+        } else {
+            Key(Qt::Key_F10);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), window->menuBar());
+        Key(Qt::Key_S);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QApplication::activePopupWidget() == SettingsMenu(); }, 1000));
+        // Nothing was pressed on the way.
+        EXPECT_FALSE(window->TimerEnabled());
+
+        QTest::keyClick(SettingsMenu(), Qt::Key_Escape);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 1000));
+        if (QApplication::focusWidget() == window->menuBar()) {
+            Key(Qt::Key_Escape);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), before);
+    }
+}
+
+// Home and the arrows change a closed list's choice and reach the form as a pick: the
+// Settings menu's mark follows.
+TEST_F(MainWindowQtTest, ArrowKeysInAClosedListPickAndTheMarkFollows) {
+    QComboBox* speed = List(ListId::kSpeed);
+    speed->setFocus();
+    ASSERT_EQ(speed->currentIndex(), 2);  // the default, 普通
+    const struct {
+        Qt::Key key;
+        int index;
+    } steps[] = {{Qt::Key_Down, 3}, {Qt::Key_Down, 4}, {Qt::Key_Down, 4},
+                 {Qt::Key_Home, 0}, {Qt::Key_Up, 0},   {Qt::Key_Down, 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "key " << step.key);
+        Key(step.key);
+        EXPECT_EQ(speed->currentIndex(), step.index);
+        EXPECT_EQ(Checked(ListId::kSpeed), std::vector<int>{step.index});
+        EXPECT_EQ(speed->view()->isVisible(), false);
+    }
+    EXPECT_FALSE(speed->isEditable());
+}
+
+// A pick in the Settings menu selects the list item; the list's own selection by program
+// does not reach the form (the form raises Click itself), so the marks stay.
+TEST_F(MainWindowQtTest, MenuPicksSelectTheListAndProgramSelectionsDoNotReachTheForm) {
+    Item(MenuCommand::kSetD, 3)->trigger();
+    EXPECT_EQ(List(ListId::kStopKey)->currentText(), QStringLiteral("Shift+Ctrl+F7"));
+    EXPECT_EQ(Checked(ListId::kStopKey), std::vector<int>{3});
+    // A second pick of the checked item keeps its mark.
+    Item(MenuCommand::kSetD, 3)->trigger();
+    EXPECT_EQ(Checked(ListId::kStopKey), std::vector<int>{3});
+
+    List(ListId::kStopKey)->setCurrentIndex(1);
+    EXPECT_EQ(Checked(ListId::kStopKey), std::vector<int>{3});
+}
+
+// Timer1 moves the real pointer every 50 ms by the chosen step.
+TEST_F(MainWindowQtTest, StartMovesTheRealPointerByTheStepOnTheTimer) {
+    Item(MenuCommand::kSetB, 1)->trigger();  // 遅い: 30
+    ASSERT_TRUE(desktop.SetCursorPos({200, 200}));
+    QTest::mouseClick(Control(ControlId::kCmdExeMous0), Qt::LeftButton);
+    ASSERT_TRUE(window->TimerEnabled());
+    QTest::qWait(280);
+    static_cast<QPushButton*>(Control(ControlId::kCmdExeMous1))->click();
+    const Point moved = probe.Pointer();
+    const int ticks = (moved.x - 200) / 30;
+    EXPECT_EQ(moved, (Point{200 + ticks * 30, 200 + ticks * 30}));
+    EXPECT_GE(ticks, 4);
+    EXPECT_LE(ticks, 6);
+    QTest::qWait(120);
+    EXPECT_EQ(probe.Pointer(), moved);  // stopped
+}
+
+// Closing runs the shutdown sequence once, however often and however the window is closed;
+// the settings are written once.
+TEST_F(MainWindowQtTest, ClosingUnloadsTheFormOnce) {
+    window->Form().mnuFileTask_Click();  // hidden, as in the tray
+    EXPECT_FALSE(window->isVisible());
+    window->Form().MenuPicked(CommandNumber(MenuCommand::kPopExit));
+    EXPECT_EQ(profile.writes.size(), 4u);
+    EXPECT_EQ(keys.calls.back(), "release");
+    window->close();
+    window->Form().cmdExit_Click();
+    EXPECT_EQ(profile.writes.size(), 4u);
+    EXPECT_FALSE(window->TimerEnabled());
+}
+
+// To the tray and back: the icon is the window's with the program's title; a left press
+// shows the window at the front, a right press opens the POPUP menu at the pointer.
+TEST_F(MainWindowQtTest, TrayHidesAndRestoresTheWindowAndOpensThePopup) {
+    window->Form().MenuPicked(CommandNumber(MenuCommand::kFileTask));
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_NE(window->TrayIcon(), nullptr);
+    EXPECT_EQ(window->TrayIcon()->toolTip(), Q(kAppTitle));
+    EXPECT_FALSE(window->TrayIcon()->icon().isNull());
+
+    window->Form().TrayIcon_Callback(TrayPress::kLeft);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    ASSERT_TRUE(desktop.SetCursorPos({300, 200}));
+    QWidget* popup = nullptr;
+    QPoint at;
+    QTimer::singleShot(100, [&] {
+        popup = QApplication::activePopupWidget();
+        if (popup) {
+            at = popup->geometry().topLeft() * popup->devicePixelRatio();
+            popup->close();
+        }
+    });
+    window->Form().TrayIcon_Callback(TrayPress::kRight);
+    EXPECT_EQ(popup, window->Menus().back());
+    EXPECT_EQ(at, QPoint(300, 200));
+}
+
+// A Help document that is not there: the message box carries the program's title and no
+// icon.
+TEST_F(MainWindowQtTest, MessageBoxesCarryTheTitleAndTheKindsIcon) {
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box) {
+            title = box->windowTitle();
+            icon = box->icon();
+            text = box->text();
+            box->accept();
+        }
+    });
+    window->Form().MenuPicked(CommandNumber(MenuCommand::kHelpHelp, 0));
+    EXPECT_EQ(title, Q(kAppTitle));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_FALSE(text.isEmpty());
+}
+
+}  // namespace
+}  // namespace pendrel

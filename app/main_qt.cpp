@@ -14,22 +14,9 @@
 #include "hotkeys/desktop_qt.h"
 #include "hotkeys/desktop_x11.h"
 #include "platform/paths.h"
+#include "settings/profile_file.h"
 
 namespace {
-
-// Until the settings file is built for Linux: nothing is read (every key takes its
-// default) and nothing is written.
-class PlaceholderProfile final : public pendrel::ProfileFunctions {
-public:
-    std::string GetString(std::string_view, std::string_view, std::string_view fallback,
-                          size_t bufferChars, const std::filesystem::path&) override {
-        return std::string(fallback.substr(0, bufferChars == 0 ? 0 : bufferChars - 1));
-    }
-    int32_t WriteString(std::string_view, std::string_view, std::string_view,
-                        const std::filesystem::path&) override {
-        return 0;
-    }
-};
 
 // Until the system-wide keys are built for Linux: no key is taken.
 class PlaceholderKeyGrabber final : public pendrel::KeyGrabber {
@@ -73,7 +60,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     pendrel::X11Desktop desktop(pendrel::QtXcbConnection(), pendrel::PrimaryScreenPixels());
-    PlaceholderProfile profile;
+    pendrel::FileProfile profile;
     PlaceholderKeyGrabber keys;
     pendrel::QtUtilities utilities;
     pendrel::QtMainWindow window(

@@ -17,7 +17,7 @@ namespace {
 // A fixed dialog frame with a close box and neither minimize nor maximize box. Owned by the
 // main window, so it stays out of the taskbar.
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 constexpr int kPictureSize = 32;
 constexpr int kPointsPerInch = 72;
 

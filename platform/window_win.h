@@ -61,7 +61,8 @@ protected:
     // Shows the window modally over its owner: the owner is disabled while the window is
     // open, and the thread's messages (the owner's timers and hotkeys too) keep being
     // dispatched. Returns when EndModal is called or the window is destroyed; the window is
-    // destroyed by then. A quit message ends the wait and is posted again for the next loop.
+    // destroyed by then. A quit message ends the wait and is posted again for the next loop;
+    // an exception a handler threw meanwhile comes out of here.
     void RunModal();
     void EndModal() noexcept;
 

@@ -7,6 +7,7 @@
 #include "fileutil/utilities_win.h"
 #include "hotkeys/desktop_win.h"
 #include "platform/module_path_win.h"
+#include "platform/window_win.h"
 #include "settings/profile_win.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
@@ -21,17 +22,25 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     pendrel::Win32Desktop desktop;
     pendrel::Win32Profile profile;
     pendrel::Win32Utilities utilities;
-    pendrel::MainWindow window(instance, desktop, profile, utilities, pendrel::ModuleFileName());
-    if (!window.Create(showCommand)) {
+    try {
+        pendrel::MainWindow window(instance, desktop, profile, utilities,
+                                   pendrel::ModuleFileName());
+        if (!window.Create(showCommand)) {
+            return 1;
+        }
+        MSG message{};
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (!window.PreTranslateMessage(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            pendrel::RethrowCallbackException();
+        }
+        return static_cast<int>(message.wParam);
+    } catch (...) {
+        // A handler failed. The window has closed on the way here as it does at the end
+        // (the form saved its settings and let go of its keys and tray icon); the program
+        // ends with a failure code rather than run on in a state nobody chose.
         return 1;
     }
-
-    MSG message{};
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (!window.PreTranslateMessage(message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-    return static_cast<int>(message.wParam);
 }

@@ -16,29 +16,6 @@ constexpr wchar_t kClassName[] = L"PendrelMainWindow";
 constexpr UINT_PTR kTimer1Id = 1;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
-constexpr int kResourceIcon = 1;
-
-bool RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
-    WNDCLASSEXW existing{};
-    existing.cbSize = sizeof(existing);
-    if (GetClassInfoExW(instance, kClassName, &existing)) {
-        return true;
-    }
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.lpszClassName = kClassName;
-    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kResourceIcon), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXICON),
-                                             GetSystemMetrics(SM_CYICON), LR_SHARED));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kResourceIcon),
-                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    return RegisterClassExW(&wc) != 0;
-}
 
 UINT MenuFlags(std::string_view caption) {
     return caption == "-" ? MF_SEPARATOR : MF_STRING;
@@ -65,82 +42,44 @@ void FitClosedListHeight(HWND list, int height) {
 
 MainWindow::MainWindow(HINSTANCE instance, Desktop& desktop, ProfileFunctions& profile,
                        UtilityFactory& utilities, std::string executablePath)
-    : m_instance(instance),
+    : Win32Window(instance),
       m_form(*this, FormServices{desktop, profile, m_keys, utilities},
              WindowsProgramPaths(executablePath)) {}
 
+// Its handlers need the whole object: the window goes while the object is still complete.
 MainWindow::~MainWindow() {
-    if (m_hwnd) {
-        DestroyWindow(m_hwnd);
-    }
+    Destroy();
 }
 
 bool MainWindow::Create(int showCommand) {
-    if (!RegisterWindowClass(m_instance, &MainWindow::WindowProc)) {
-        return false;
-    }
     // Created small and hidden on the primary monitor, so that its DPI is known before
     // anything is laid out.
     const std::wstring title = Widen(kAppTitle);
-    CreateWindowExW(kExStyle, kClassName, title.c_str(), kStyle, 0, 0, 0, 0, nullptr, nullptr,
-                    m_instance, this);
-    if (!m_hwnd) {
+    if (!Win32Window::Create(kClassName, GetSysColorBrush(COLOR_BTNFACE), title.c_str(), kStyle,
+                             kExStyle, POINT{0, 0}, nullptr)) {
         return false;
     }
-
     Layout();
-    HMONITOR monitor = MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTOPRIMARY);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    GetMonitorInfoW(monitor, &info);
-    RECT frame{};
-    GetWindowRect(m_hwnd, &frame);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    SizeWindow(info.rcMonitor.left + (info.rcMonitor.right - info.rcMonitor.left - width) / 2,
-               info.rcMonitor.top + (info.rcMonitor.bottom - info.rcMonitor.top - height) / 2);
+    CentreOn(MonitorRect());
 
     m_form.Form_Load();
 
-    m_lastFocus = Control(ControlId::kCboMove0);
-    ShowWindow(m_hwnd, showCommand);
-    UpdateWindow(m_hwnd);
+    RememberFocus(Control(ControlId::kCboMove0));
+    ShowWindow(Handle(), showCommand);
+    UpdateWindow(Handle());
     return true;
 }
 
 bool MainWindow::PreTranslateMessage(MSG& message) {
-    if (!m_hwnd) {
-        return false;
-    }
     // Some drop-down lists swallow a lone Alt or F10, and the menu bar would then not open
     // while a list has the focus. These two keys go to the window itself, as they end up
     // there anyway where the controls pass them on.
-    if ((message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP) &&
-        (message.wParam == VK_MENU || message.wParam == VK_F10) && IsChild(m_hwnd, message.hwnd)) {
-        message.hwnd = m_hwnd;
+    if (Handle() && (message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP) &&
+        (message.wParam == VK_MENU || message.wParam == VK_F10) &&
+        IsChild(Handle(), message.hwnd)) {
+        message.hwnd = Handle();
     }
-    return IsDialogMessageW(m_hwnd, &message);
-}
-
-LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        auto* self = static_cast<MainWindow*>(create->lpCreateParams);
-        self->m_hwnd = hwnd;
-        self->m_keys.Bind(hwnd);
-        self->m_dpi = GetDpiForWindow(hwnd);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self) {
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->m_hwnd = nullptr;
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return self->HandleMessage(message, wParam, lParam);
+    return Win32Window::PreTranslateMessage(message);
 }
 
 LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -151,25 +90,12 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
             return 0;
         case WM_TIMER:
-            if (wParam == kTimer1Id && m_timerEnabled) {
-                m_form.Timer1_Timer();
-            }
-            return 0;
-        case WM_ACTIVATE:
-            OnActivate(wParam);
+            OnTimer(wParam);
             return 0;
         case WM_CTLCOLORSTATIC:
             return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-        case WM_DPICHANGED:
-            OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
-            return 0;
         case kTrayCallbackMessage:
-            // Only the presses act; moves, releases and double clicks do nothing.
-            if (wParam == kTrayIconId && LOWORD(lParam) == WM_LBUTTONDOWN) {
-                m_form.TrayIcon_Callback(TrayPress::kLeft);
-            } else if (wParam == kTrayIconId && LOWORD(lParam) == WM_RBUTTONDOWN) {
-                m_form.TrayIcon_Callback(TrayPress::kRight);
-            }
+            OnTrayIcon(wParam, lParam);
             return 0;
         case WM_ENDSESSION:
             // The session ends without closing the window: save and release now.
@@ -182,21 +108,41 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         default:
             if (message == m_taskbarCreated && m_taskbarCreated != 0) {
-                // A restarted shell has forgotten the icon; a hidden window would be lost.
-                if (m_nidTray.cbSize != 0) {
-                    Shell_NotifyIconW(NIM_ADD, &m_nidTray);
-                }
+                OnTaskbarCreated();
                 return 0;
             }
-            return DefWindowProcW(m_hwnd, message, wParam, lParam);
+            return Win32Window::HandleMessage(message, wParam, lParam);
+    }
+}
+
+void MainWindow::OnTimer(UINT_PTR id) {
+    if (id == kTimer1Id && m_timerEnabled) {
+        m_form.Timer1_Timer();
+    }
+}
+
+// Only the presses act; moves, releases and double clicks do nothing.
+void MainWindow::OnTrayIcon(WPARAM id, LPARAM mouseMessage) {
+    if (id == kTrayIconId && LOWORD(mouseMessage) == WM_LBUTTONDOWN) {
+        m_form.TrayIcon_Callback(TrayPress::kLeft);
+    } else if (id == kTrayIconId && LOWORD(mouseMessage) == WM_RBUTTONDOWN) {
+        m_form.TrayIcon_Callback(TrayPress::kRight);
+    }
+}
+
+// A restarted shell has forgotten the icon; a hidden window would be lost.
+void MainWindow::OnTaskbarCreated() {
+    if (m_nidTray.cbSize != 0) {
+        Shell_NotifyIconW(NIM_ADD, &m_nidTray);
     }
 }
 
 bool MainWindow::OnCreate() {
+    m_keys.Bind(Handle());
     m_taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     if (m_taskbarCreated != 0) {
         // Also when run elevated, where messages from the shell are filtered.
-        ChangeWindowMessageFilterEx(m_hwnd, m_taskbarCreated, MSGFLT_ALLOW, nullptr);
+        ChangeWindowMessageFilterEx(Handle(), m_taskbarCreated, MSGFLT_ALLOW, nullptr);
     }
     CreateMenus();
     CreateControls();
@@ -218,7 +164,7 @@ void MainWindow::CreateMenus() {
     // The menus come in bar order: Settings second, the tray popup last.
     m_setMenu = GetSubMenu(m_menuBar, 1);
     m_popMenu = GetSubMenu(m_menuBar, GetMenuItemCount(m_menuBar) - 1);
-    SetMenu(m_hwnd, m_menuBar);
+    SetMenu(Handle(), m_menuBar);
 }
 
 void MainWindow::CreateControls() {
@@ -239,9 +185,9 @@ void MainWindow::CreateControls() {
                 break;
         }
         const int id = kControlIdBase + static_cast<int>(entry.id);
-        m_controls[Slot(entry.id)] =
-            CreateWindowExW(0, windowClass, Widen(entry.caption).c_str(), style, 0, 0, 0, 0, m_hwnd,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
+        m_controls[Slot(entry.id)] = CreateWindowExW(
+            0, windowClass, Widen(entry.caption).c_str(), style, 0, 0, 0, 0, Handle(),
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
     }
 }
 
@@ -249,7 +195,7 @@ void MainWindow::CreateTooltips() {
     m_tooltip =
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr, m_instance, nullptr);
+                        CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, m_instance, nullptr);
     if (!m_tooltip) {
         return;
     }
@@ -261,7 +207,7 @@ void MainWindow::CreateTooltips() {
         TTTOOLINFOW tool{};
         tool.cbSize = sizeof(tool);
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = m_hwnd;
+        tool.hwnd = Handle();
         tool.uId = reinterpret_cast<UINT_PTR>(Control(entry.id));
         tool.lpszText = text.data();  // copied by the tooltip
         SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -271,40 +217,29 @@ void MainWindow::CreateTooltips() {
 // Places every control at its twips position for the current DPI, with the system's
 // message font, and sizes the window around a client area of the form's size.
 void MainWindow::Layout() {
-    m_font = CreateMessageFont(m_dpi);
+    const UINT dpi = Dpi();
+    m_font = CreateMessageFont(dpi);
     for (const ControlLayout& entry : MainControls()) {
         HWND control = Control(entry.id);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
-        const int height = TwipsToPixels(entry.rect.height, m_dpi);
+        const int height = TwipsToPixels(entry.rect.height, dpi);
         int windowHeight = height;
         if (entry.kind == ControlKind::kList) {
             // A drop-down list's window height includes its open list; room for every item.
             const auto items = static_cast<int>(ListItems(static_cast<ListId>(entry.id)).size());
             windowHeight = height + (items + 1) * height;
         }
-        MoveWindow(control, TwipsToPixels(entry.rect.left, m_dpi),
-                   TwipsToPixels(entry.rect.top, m_dpi), TwipsToPixels(entry.rect.width, m_dpi),
-                   windowHeight, FALSE);
+        MoveWindow(control, TwipsToPixels(entry.rect.left, dpi), TwipsToPixels(entry.rect.top, dpi),
+                   TwipsToPixels(entry.rect.width, dpi), windowHeight, FALSE);
         if (entry.kind == ControlKind::kList) {
             FitClosedListHeight(control, height);
         }
     }
     RECT frame{};
-    GetWindowRect(m_hwnd, &frame);
-    SizeWindow(frame.left, frame.top);
-    InvalidateRect(m_hwnd, nullptr, TRUE);
-}
-
-// Sizes the window for the client area at the current DPI, keeping its top-left corner.
-void MainWindow::SizeWindow(int left, int top) {
-    SizeWindowForClient(m_hwnd, kClientWidthTwips, kClientHeightTwips, m_dpi, left, top);
-}
-
-void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
-    m_dpi = dpi;
-    SetWindowPos(m_hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    Layout();
+    GetWindowRect(Handle(), &frame);
+    SizeWindowForClient(Handle(), kClientWidthTwips, kClientHeightTwips, dpi, frame.left,
+                        frame.top);
+    InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 // Run control may disable the focused control; the focus then moves on (EnsureFocus).
@@ -327,7 +262,7 @@ void MainWindow::OnCommand(WORD id, WORD code, HWND control) {
     // Enter in a dialog-like window: press the button that has the focus.
     if (id == IDOK) {
         HWND focus = GetFocus();
-        if (focus && GetParent(focus) == m_hwnd &&
+        if (focus && GetParent(focus) == Handle() &&
             (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON)) {
             SendMessageW(focus, BM_CLICK, 0, 0);
         }
@@ -337,31 +272,10 @@ void MainWindow::OnCommand(WORD id, WORD code, HWND control) {
     EnsureFocus();
 }
 
-// Dialogs keep the focused control across deactivation; so does this window.
-void MainWindow::OnActivate(WPARAM wParam) {
-    if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(m_hwnd, focus)) {
-            m_lastFocus = focus;
-        }
-        return;
-    }
-    if (HIWORD(wParam) != 0) {
-        return;  // minimized
-    }
-    HWND target = m_lastFocus;
-    if (!target || !IsWindowEnabled(target)) {
-        target = FallbackFocus();
-    }
-    if (target) {
-        SetFocus(target);
-    }
-}
-
 // Disabling the focused control leaves no control with the focus; hand it to the button
 // that now does something (Stop while running, Start while stopped).
 void MainWindow::EnsureFocus() {
-    if (!m_hwnd) {
+    if (!Handle()) {
         return;  // closed by the command
     }
     HWND focus = GetFocus();
@@ -369,8 +283,8 @@ void MainWindow::EnsureFocus() {
         return;
     }
     HWND target = FallbackFocus();
-    m_lastFocus = target;
-    if (target && GetActiveWindow() == m_hwnd) {
+    RememberFocus(target);
+    if (target && GetActiveWindow() == Handle()) {
         SetFocus(target);
     }
 }
@@ -382,8 +296,9 @@ HWND MainWindow::FallbackFocus() const {
 }
 
 LRESULT MainWindow::OnCtlColorStatic(HDC dc, HWND control) {
-    const LRESULT background = DefWindowProcW(
-        m_hwnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
+    const LRESULT background =
+        DefWindowProcW(Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                       reinterpret_cast<LPARAM>(control));
     for (ControlId label :
          {ControlId::kLblText0, ControlId::kLblText1, ControlId::kLblText2, ControlId::kLblText3}) {
         if (control == Control(label)) {
@@ -407,7 +322,7 @@ void MainWindow::UnloadForm() {
 void MainWindow::OnDestroy() {
     UnloadForm();
     // The timer ends with the window.
-    KillTimer(m_hwnd, kTimer1Id);
+    KillTimer(Handle(), kTimer1Id);
     m_timerEnabled = false;
     m_detachedPopMenu.reset();
     m_popMenu = nullptr;
@@ -453,7 +368,7 @@ void MainWindow::SetMenuEnabled(MenuId menu, bool enabled) {
         case MenuId::kSet:
             if (const int position = TopLevelPosition(m_setMenu); position >= 0) {
                 EnableMenuItem(m_menuBar, static_cast<UINT>(position), MF_BYPOSITION | state);
-                DrawMenuBar(m_hwnd);
+                DrawMenuBar(Handle());
             }
             break;
         case MenuId::kExeStart:
@@ -483,7 +398,7 @@ void MainWindow::SetMenuVisible(MenuId menu, bool visible) {
         AppendMenuW(m_menuBar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(m_popMenu),
                     Widen(MainMenus().back().caption).c_str());
     }
-    DrawMenuBar(m_hwnd);
+    DrawMenuBar(Handle());
 }
 
 void MainWindow::SetTimerEnabled(bool enabled) {
@@ -491,38 +406,38 @@ void MainWindow::SetTimerEnabled(bool enabled) {
         return;  // re-enabling a running timer keeps its rhythm
     }
     if (enabled) {
-        m_timerEnabled = SetTimer(m_hwnd, kTimer1Id, kTimer1IntervalMs, nullptr) != 0;
+        m_timerEnabled = SetTimer(Handle(), kTimer1Id, kTimer1IntervalMs, nullptr) != 0;
     } else {
-        KillTimer(m_hwnd, kTimer1Id);
+        KillTimer(Handle(), kTimer1Id);
         m_timerEnabled = false;
     }
 }
 
 void MainWindow::Unload() {
-    DestroyWindow(m_hwnd);
+    DestroyWindow(Handle());
 }
 
 void MainWindow::MsgBox(std::string_view text, MessageKind kind) {
-    ShowMessageBox(m_hwnd, text, kind);
+    ShowMessageBox(Handle(), text, kind);
 }
 
 void MainWindow::SetVisible(bool visible) {
     if (!visible) {
-        ShowWindow(m_hwnd, SW_HIDE);
+        ShowWindow(Handle(), SW_HIDE);
         return;
     }
-    ShowWindow(m_hwnd, IsIconic(m_hwnd) ? SW_RESTORE : SW_SHOW);
-    SetForegroundWindow(m_hwnd);
+    ShowWindow(Handle(), IsIconic(Handle()) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(Handle());
 }
 
 void MainWindow::AddTrayIcon() {
     m_nidTray = NOTIFYICONDATAW{};
     m_nidTray.cbSize = sizeof(m_nidTray);
-    m_nidTray.hWnd = m_hwnd;
+    m_nidTray.hWnd = Handle();
     m_nidTray.uID = kTrayIconId;
     m_nidTray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     m_nidTray.uCallbackMessage = kTrayCallbackMessage;
-    m_nidTray.hIcon = reinterpret_cast<HICON>(GetClassLongPtrW(m_hwnd, GCLP_HICONSM));
+    m_nidTray.hIcon = reinterpret_cast<HICON>(GetClassLongPtrW(Handle(), GCLP_HICONSM));
     const std::wstring tip = Widen(kAppTitle);
     tip.copy(m_nidTray.szTip, std::size(m_nidTray.szTip) - 1);
     Shell_NotifyIconW(NIM_ADD, &m_nidTray);
@@ -554,16 +469,16 @@ void MainWindow::PopupMenu(MenuId menu) {
     if (menu != MenuId::kPop || !m_popMenu) {
         return;
     }
-    SetForegroundWindow(m_hwnd);
+    SetForegroundWindow(Handle());
     DoEvents();
     POINT at{};
     GetCursorPos(&at);
-    TrackPopupMenu(m_popMenu, TPM_RIGHTBUTTON, at.x, at.y, 0, m_hwnd, nullptr);
-    PostMessageW(m_hwnd, WM_NULL, 0, 0);
+    TrackPopupMenu(m_popMenu, TPM_RIGHTBUTTON, at.x, at.y, 0, Handle(), nullptr);
+    PostMessageW(Handle(), WM_NULL, 0, 0);
 }
 
 void MainWindow::ShowAbout() {
-    ShowAboutDialog(m_instance, m_hwnd);
+    ShowAboutDialog(m_instance, Handle());
 }
 
 }  // namespace pendrel

@@ -11,13 +11,14 @@
 #include "app/main_view.h"
 #include "hotkeys/window_hook_win.h"
 #include "platform/handles_win.h"
+#include "platform/window_win.h"
 #include "settings/ini.h"
 
 namespace pendrel {
 
 // The Win32 main window: real controls and menus for frmMain, which it forwards every
 // event to. Keyboard use is that of a dialog: Tab order, arrow keys, access keys.
-class MainWindow final : public MainView {
+class MainWindow final : public Win32Window, public MainView {
 public:
     static constexpr int kControlIdBase = 1000;
     // What the tray icon sends, with a mouse message number in lParam.
@@ -33,11 +34,8 @@ public:
     // Creates the window, runs start-up, then shows it centred on the screen.
     bool Create(int showCommand);
 
-    // Lets the window take its dialog keys; false when the message is still to be
-    // translated and dispatched.
-    bool PreTranslateMessage(MSG& message);
+    bool PreTranslateMessage(MSG& message) override;
 
-    HWND Handle() const { return m_hwnd; }
     HWND Control(ControlId id) const { return m_controls[Slot(id)]; }
     HWND Tooltip() const { return m_tooltip; }
     HMENU TrayMenu() const { return m_popMenu; }
@@ -64,13 +62,16 @@ public:
 private:
     static constexpr size_t Slot(ControlId id) { return static_cast<size_t>(id); }
 
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Win32Window
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Layout() override;
+    HWND FallbackFocus() const override;
 
     bool OnCreate();
     void OnCommand(WORD id, WORD code, HWND control);
-    void OnActivate(WPARAM wParam);
-    void OnDpiChanged(UINT dpi, const RECT& suggested);
+    void OnTimer(UINT_PTR id);
+    void OnTrayIcon(WPARAM id, LPARAM mouseMessage);
+    void OnTaskbarCreated();
     LRESULT OnCtlColorStatic(HDC dc, HWND control);
     void OnDestroy();
     void UnloadForm();
@@ -79,17 +80,11 @@ private:
     void CreateControls();
     void CreateMenus();
     void CreateTooltips();
-    void Layout();
-    void SizeWindow(int left, int top);
     void EnsureFocus();
-    HWND FallbackFocus() const;
     int TopLevelPosition(HMENU submenu) const;
 
-    HINSTANCE m_instance;
     Win32KeyGrabber m_keys;  // before the form, which registers through it
     frmMain m_form;
-    HWND m_hwnd = nullptr;
-    UINT m_dpi = USER_DEFAULT_SCREEN_DPI;
     std::array<HWND, 11> m_controls{};
     HWND m_tooltip = nullptr;
     UniqueFont m_font;
@@ -98,7 +93,6 @@ private:
     HMENU m_popMenu = nullptr;
     UniqueMenu m_detachedPopMenu;  // owned here while it is off the menu bar
     bool m_timerEnabled = false;
-    HWND m_lastFocus = nullptr;
     NOTIFYICONDATAW m_nidTray{};  // all zeros until the first tray command
     UINT m_taskbarCreated = 0;
     bool m_unloaded = false;

@@ -13,6 +13,7 @@ add_library(pendrel_win STATIC
   platform/module_path_win.cpp
   platform/system_error_win.cpp
   platform/text_win.cpp
+  platform/window_win.cpp
   settings/profile_win.cpp
 )
 target_link_libraries(pendrel_win PUBLIC pendrel_core user32 gdi32 comctl32 comdlg32 shell32

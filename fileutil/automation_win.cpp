@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/system_error_win.h"
@@ -10,6 +11,8 @@
 
 namespace pendrel {
 namespace {
+
+using UniqueBstr = std::unique_ptr<OLECHAR, HandleDeleter<&SysFreeString>>;
 
 BSTR AllocText(std::wstring_view text) {
     BSTR value = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
@@ -47,23 +50,23 @@ private:
 AutomationError ErrorFromHresult(HRESULT hr, EXCEPINFO* exception) {
     int32_t number = static_cast<int32_t>(hr);
     std::string description;
-    if (exception && hr == DISP_E_EXCEPTION) {
-        if (exception->pfnDeferredFillIn) {
+    if (exception) {
+        if (hr == DISP_E_EXCEPTION && exception->pfnDeferredFillIn) {
             exception->pfnDeferredFillIn(exception);
         }
-        if (exception->scode != 0) {
-            number = static_cast<int32_t>(exception->scode);
+        // The record's texts are ours now, freed whatever happens below.
+        const EXCEPINFO record = std::exchange(*exception, EXCEPINFO{});
+        const UniqueBstr source(record.bstrSource);
+        const UniqueBstr text(record.bstrDescription);
+        const UniqueBstr helpFile(record.bstrHelpFile);
+        if (hr == DISP_E_EXCEPTION) {
+            if (record.scode != 0) {
+                number = static_cast<int32_t>(record.scode);
+            }
+            if (text) {
+                description = Narrow(std::wstring_view(text.get(), SysStringLen(text.get())));
+            }
         }
-        if (exception->bstrDescription) {
-            description = Narrow(std::wstring_view(exception->bstrDescription,
-                                                   SysStringLen(exception->bstrDescription)));
-        }
-    }
-    if (exception) {
-        SysFreeString(exception->bstrSource);
-        SysFreeString(exception->bstrDescription);
-        SysFreeString(exception->bstrHelpFile);
-        *exception = EXCEPINFO{};
     }
     // An object that raised an error without saying why still gets the system's words for
     // its number, so that the second line of the error text is never blank by accident.

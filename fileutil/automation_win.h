@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/handles_win.h"
 
 namespace pendrel {
 
@@ -60,10 +61,6 @@ private:
     VARIANT m_value;
 };
 
-struct DispatchRelease {
-    void operator()(IDispatch* object) const noexcept { object->Release(); }
-};
-
 // An automation object driven late bound: members are looked up by name at run time.
 // Every failure throws AutomationError.
 class AutomationObject {
@@ -85,7 +82,7 @@ private:
     DISPID MemberId(std::wstring_view member);
     void Invoke(std::wstring_view member, WORD kind, DISPPARAMS& parameters, VARIANT* result);
 
-    std::unique_ptr<IDispatch, DispatchRelease> m_object;
+    UniqueCom<IDispatch> m_object;
 };
 
 }  // namespace pendrel

@@ -182,9 +182,7 @@ std::string Win32FileExe::F_ShowPropety(std::string_view sFileName, WindowHandle
     execute.nShow = SW_HIDE;
     const BOOL shown = ShellExecuteExW(&execute);
     // Asking for the process handle makes it ours to close, whether or not the sheet showed.
-    if (execute.hProcess) {
-        CloseHandle(execute.hProcess);
-    }
+    const UniqueHandle process(execute.hProcess);
     if (shown) {
         return {};
     }

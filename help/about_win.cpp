@@ -2,10 +2,8 @@
 
 #include <commctrl.h>
 
-#include <cstring>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "app/globals.h"
 #include "help/about_bands.h"
@@ -18,25 +16,10 @@ namespace {
 
 // A fixed dialog frame with a close box and neither minimize nor maximize box. Owned by the
 // main window, so it stays out of the taskbar.
-constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 constexpr int kPictureSize = 32;
 constexpr int kPointsPerInch = 72;
-
-// A dialog template without controls: the controls are made at loading, from the layout
-// table, at the dialog's DPI. Its size is set then too.
-std::vector<WORD> DialogTemplate() {
-    DLGTEMPLATE header{};
-    header.style = kStyle;
-    std::vector<WORD> words(sizeof(header) / sizeof(WORD));
-    std::memcpy(words.data(), &header, sizeof(header));
-    words.push_back(0);  // no menu
-    words.push_back(0);  // the standard dialog class
-    for (wchar_t c : Widen(kAboutCaption)) {
-        words.push_back(static_cast<WORD>(c));
-    }
-    words.push_back(0);
-    return words;
-}
 
 UniqueFont CreateChosenFont(const FontChoice& choice, UINT dpi) {
     LOGFONTW logFont{};
@@ -48,27 +31,6 @@ UniqueFont CreateChosenFont(const FontChoice& choice, UINT dpi) {
     Widen(choice.families.front()).copy(logFont.lfFaceName, LF_FACESIZE - 1);
     return UniqueFont(CreateFontIndirectW(&logFont));
 }
-
-// A memory DC with a bitmap selected into it, put back when it goes.
-class BitmapDc {
-public:
-    BitmapDc(HDC reference, HBITMAP bitmap)
-        : m_dc(CreateCompatibleDC(reference)),
-          m_previous(m_dc ? SelectObject(m_dc.get(), bitmap) : nullptr) {}
-    ~BitmapDc() {
-        if (m_dc) {
-            SelectObject(m_dc.get(), m_previous);
-        }
-    }
-    BitmapDc(const BitmapDc&) = delete;
-    BitmapDc& operator=(const BitmapDc&) = delete;
-
-    HDC Get() const { return m_dc.get(); }
-
-private:
-    UniqueMemoryDc m_dc;
-    HGDIOBJ m_previous;
-};
 
 void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
     SetDCBrushColor(dc, colour);
@@ -82,94 +44,82 @@ void ShowAboutDialog(HINSTANCE instance, HWND owner) {
     dialog.ShowModal(owner);
 }
 
+frmAbout::~frmAbout() {
+    Destroy();
+}
+
 void frmAbout::ShowModal(HWND owner) {
-    const std::vector<WORD> dialogTemplate = DialogTemplate();
-    DialogBoxIndirectParamW(m_instance, reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
-                            owner, &frmAbout::DialogProc, reinterpret_cast<LPARAM>(this));
+    // Made where the owner is, so that it starts at the DPI of the owner's monitor.
+    POINT at{};
+    if (RECT ownerFrame{}; owner && GetWindowRect(owner, &ownerFrame)) {
+        at = POINT{ownerFrame.left, ownerFrame.top};
+    }
+    const std::wstring caption = Widen(kAboutCaption);
+    if (Create(kClassName, nullptr, caption.c_str(), kStyle, kExStyle, at, owner)) {
+        RunModal();
+    }
 }
 
 frmAbout* frmAbout::FromHandle(HWND dialog) {
-    return reinterpret_cast<frmAbout*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    return static_cast<frmAbout*>(Bound(dialog, kClassName));
 }
 
-INT_PTR CALLBACK frmAbout::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<frmAbout*>(lParam);
-        self->m_hwnd = hwnd;
-        SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
-    }
-    frmAbout* self = FromHandle(hwnd);
-    if (!self) {
-        return FALSE;
-    }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, DWLP_USER, 0);
-        self->m_hwnd = nullptr;
-        return FALSE;
-    }
-    return self->HandleMessage(message, wParam, lParam);
-}
-
-INT_PTR frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_INITDIALOG:
+        case WM_CREATE:
             Form_Load();
-            return FALSE;  // the focus is set
+            return 0;
         case WM_ERASEBKGND: {
             RECT client{};
-            GetClientRect(m_hwnd, &client);
+            GetClientRect(Handle(), &client);
             Paint(reinterpret_cast<HDC>(wParam), client);
-            SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
             return TRUE;
         }
-        case WM_PAINT: {
-            PAINTSTRUCT paint{};
-            HDC dc = BeginPaint(m_hwnd, &paint);
-            Paint(dc, paint.rcPaint);
-            EndPaint(m_hwnd, &paint);
-            return TRUE;
-        }
+        case WM_PAINT:
+            OnPaint();
+            return 0;
         case WM_CTLCOLORSTATIC:
-            return reinterpret_cast<INT_PTR>(
-                OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+            if (HBRUSH brush = OnCtlColorStatic(reinterpret_cast<HDC>(wParam),
+                                                reinterpret_cast<HWND>(lParam))) {
+                return reinterpret_cast<LRESULT>(brush);
+            }
+            break;
         case WM_SETCURSOR:
             if (OnSetCursor(reinterpret_cast<HWND>(wParam))) {
-                SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
                 return TRUE;
             }
-            return FALSE;
+            break;
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
-            return TRUE;
-        case WM_DPICHANGED:
-            OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
-            return TRUE;
+            return 0;
+        case DM_GETDEFID:
+            // OK is the default button: Enter presses it wherever the focus is.
+            return MAKELRESULT(IDOK, DC_HASDEFID);
+        case WM_CLOSE:
+            // The close box and Alt+F4 end it as Esc does.
+            cmdOK_Click();
+            return 0;
         default:
-            return FALSE;
+            break;
     }
+    return Win32Window::HandleMessage(message, wParam, lParam);
 }
 
-// Loading: the icons and pointer, the controls at the dialog's DPI, the background drawn
-// once into the kept image, then the place over the owner and the focus on OK.
+// Loading: the picture and pointer, the controls at the window's DPI, the background drawn
+// once into the kept image, then the place over the owner; the focus goes to OK when the
+// window is activated.
 void frmAbout::Form_Load() {
-    m_dpi = GetDpiForWindow(m_hwnd);
-    // The same small image the main window's class carries.
-    auto* smallIcon = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_PENDREL),
-                                                    IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                    GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
     m_picture.reset(static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_PENDREL),
                                                   IMAGE_ICON, kPictureSize, kPictureSize, 0)));
     m_linkHand.reset(
         static_cast<HCURSOR>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDC_LINK_HAND), IMAGE_CURSOR,
-                                        GetSystemMetricsForDpi(SM_CXCURSOR, m_dpi),
-                                        GetSystemMetricsForDpi(SM_CYCURSOR, m_dpi), 0)));
+                                        GetSystemMetricsForDpi(SM_CXCURSOR, Dpi()),
+                                        GetSystemMetricsForDpi(SM_CYCURSOR, Dpi()), 0)));
 
     CreateControls();
     Layout();
-    CentreOnOwner();
-    SendMessageW(m_hwnd, DM_SETDEFID, IDOK, 0);
-    SetFocus(Control(AboutControlId::kCmdOK));
+    CentreOn(OwnerRect());
+    RememberFocus(Control(AboutControlId::kCmdOK));
 }
 
 void frmAbout::CreateControls() {
@@ -195,7 +145,7 @@ void frmAbout::CreateControls() {
         }
         const std::wstring text = Widen(entry.text);
         m_controls[Slot(entry.id)] =
-            CreateWindowExW(0, windowClass, text.c_str(), style, 0, 0, 0, 0, m_hwnd,
+            CreateWindowExW(0, windowClass, text.c_str(), style, 0, 0, 0, 0, Handle(),
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
     }
     SendMessageW(Control(AboutControlId::kImage1), STM_SETICON,
@@ -205,71 +155,66 @@ void frmAbout::CreateControls() {
 // Places and fonts for the current DPI, the window around a client of the form's size, and
 // the background for that size.
 void frmAbout::Layout() {
-    UniqueFont defaultFont = CreateMessageFont(m_dpi);
+    const UINT dpi = Dpi();
+    UniqueFont defaultFont = CreateMessageFont(dpi);
     std::array<UniqueFont, kAboutControlCount> fonts;
     for (const AboutControlLayout& entry : AboutControls()) {
         HWND control = Control(entry.id);
         if (entry.kind != AboutControlKind::kPicture) {
             UniqueFont& own = fonts[Slot(entry.id)];
             if (!entry.font.families.empty()) {
-                own = CreateChosenFont(entry.font, m_dpi);
+                own = CreateChosenFont(entry.font, dpi);
             }
             HFONT font = own ? own.get() : defaultFont.get();
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         }
-        MoveWindow(control, TwipsToPixels(entry.rect.left, m_dpi),
-                   TwipsToPixels(entry.rect.top, m_dpi), TwipsToPixels(entry.rect.width, m_dpi),
-                   TwipsToPixels(entry.rect.height, m_dpi), FALSE);
+        MoveWindow(control, TwipsToPixels(entry.rect.left, dpi), TwipsToPixels(entry.rect.top, dpi),
+                   TwipsToPixels(entry.rect.width, dpi), TwipsToPixels(entry.rect.height, dpi),
+                   FALSE);
     }
     // The controls hold the new fonts now; the old ones can go.
     m_defaultFont = std::move(defaultFont);
     m_fonts = std::move(fonts);
 
     RECT frame{};
-    GetWindowRect(m_hwnd, &frame);
-    SizeWindow(frame.left, frame.top);
+    GetWindowRect(Handle(), &frame);
+    SizeWindowForClient(Handle(), kAboutClientWidthTwips, kAboutClientHeightTwips, dpi, frame.left,
+                        frame.top);
     RECT client{};
-    GetClientRect(m_hwnd, &client);
+    GetClientRect(Handle(), &client);
     DrawBackground(client.right, client.bottom);
-    InvalidateRect(m_hwnd, nullptr, TRUE);
-}
-
-void frmAbout::SizeWindow(int left, int top) {
-    SizeWindowForClient(m_hwnd, kAboutClientWidthTwips, kAboutClientHeightTwips, m_dpi, left, top);
+    InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 // The bands, then the etched rule, into an image of the client's size that the dialog keeps
 // and paints itself from: uncovering it shows the picture again without drawing it anew.
 void frmAbout::DrawBackground(int width, int height) {
-    HDC screen = GetDC(nullptr);
-    m_keptImage.reset(CreateCompatibleBitmap(screen, width, height));
+    const WindowDc screen(nullptr);
+    m_keptImage.reset(CreateCompatibleBitmap(screen.Get(), width, height));
     {
-        BitmapDc canvas(screen, m_keptImage.get());
-        for (const FilledRect& fill : AboutBackground(width, height, static_cast<int>(m_dpi))) {
-            FillSolid(canvas.Get(), RECT{fill.left, fill.top, fill.right, fill.bottom},
+        const UniqueMemoryDc canvas(CreateCompatibleDC(screen.Get()));
+        const SelectedObject image(canvas.get(), m_keptImage.get());
+        for (const FilledRect& fill : AboutBackground(width, height, static_cast<int>(Dpi()))) {
+            FillSolid(canvas.get(), RECT{fill.left, fill.top, fill.right, fill.bottom},
                       RGB(fill.colour.red, fill.colour.green, fill.colour.blue));
         }
     }
-    ReleaseDC(nullptr, screen);
     // What the labels paint behind their text: the same picture.
     m_backgroundBrush.reset(CreatePatternBrush(m_keptImage.get()));
 }
 
-void frmAbout::CentreOnOwner() {
-    HWND owner = GetWindow(m_hwnd, GW_OWNER);
-    RECT around{};
-    GetWindowRect(owner ? owner : GetDesktopWindow(), &around);
-    RECT frame{};
-    GetWindowRect(m_hwnd, &frame);
-    const int left = around.left + ((around.right - around.left) - (frame.right - frame.left)) / 2;
-    const int top = around.top + ((around.bottom - around.top) - (frame.bottom - frame.top)) / 2;
-    SetWindowPos(m_hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+void frmAbout::Paint(HDC dc, const RECT& area) const {
+    const UniqueMemoryDc image(CreateCompatibleDC(dc));
+    const SelectedObject kept(image.get(), m_keptImage.get());
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, image.get(),
+           area.left, area.top, SRCCOPY);
 }
 
-void frmAbout::Paint(HDC dc, const RECT& area) const {
-    BitmapDc image(dc, m_keptImage.get());
-    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, image.Get(),
-           area.left, area.top, SRCCOPY);
+void frmAbout::OnPaint() {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(Handle(), &paint);
+    Paint(dc, paint.rcPaint);
+    EndPaint(Handle(), &paint);
 }
 
 // Every label is transparent: it fills its background with the part of the kept image that
@@ -283,7 +228,7 @@ HBRUSH frmAbout::OnCtlColorStatic(HDC dc, HWND control) {
                                                                : GetSysColor(COLOR_HIGHLIGHTTEXT));
         SetBkMode(dc, TRANSPARENT);
         POINT origin{};
-        MapWindowPoints(control, m_hwnd, &origin, 1);
+        MapWindowPoints(control, Handle(), &origin, 1);
         SetBrushOrgEx(dc, -origin.x, -origin.y, nullptr);
         return m_backgroundBrush.get();
     }
@@ -313,24 +258,17 @@ void frmAbout::OnCommand(WORD id, WORD code, HWND control) {
     }
 }
 
-void frmAbout::OnDpiChanged(UINT dpi, const RECT& suggested) {
-    m_dpi = dpi;
-    SetWindowPos(m_hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    Layout();
-}
-
 void frmAbout::lblGoTo_Click(int16_t index) {
     const std::string_view target = AboutLinkTarget(index);
     if (target.empty() || !g_objFileExe) {
         return;
     }
     // Whether the shell found a mail program or browser is not shown: the dialog stays as it is.
-    static_cast<void>(g_objFileExe->F_OpenBrowser(m_hwnd, target));
+    static_cast<void>(g_objFileExe->F_OpenBrowser(Handle(), target));
 }
 
 void frmAbout::cmdOK_Click() {
-    EndDialog(m_hwnd, IDOK);
+    EndModal();
 }
 
 }  // namespace pendrel

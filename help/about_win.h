@@ -7,6 +7,7 @@
 
 #include "help/about_layout.h"
 #include "platform/handles_win.h"
+#include "platform/window_win.h"
 
 namespace pendrel {
 
@@ -14,21 +15,23 @@ namespace pendrel {
 // loads and draws the dialog anew.
 void ShowAboutDialog(HINSTANCE instance, HWND owner);
 
-// frmAbout: the About dialog. One object serves one opening, from loading to closing.
-class frmAbout final {
+// frmAbout: the About dialog, a window of its own class run modally. One object serves one
+// opening, from loading to closing.
+class frmAbout final : public Win32Window {
 public:
-    explicit frmAbout(HINSTANCE instance) : m_instance(instance) {}
-    frmAbout(const frmAbout&) = delete;
-    frmAbout& operator=(const frmAbout&) = delete;
+    static constexpr wchar_t kClassName[] = L"PendrelAbout";
+
+    explicit frmAbout(HINSTANCE instance) : Win32Window(instance) {}
+    ~frmAbout() override;
 
     // Runs the dialog modally over `owner`; the owner's messages (timers, hotkeys) keep
     // being dispatched meanwhile.
     void ShowModal(HWND owner);
 
-    // The object behind an open dialog window. For tests, which look inside it.
+    // The object behind an open About window; nullptr for any other window. For tests,
+    // which look inside it.
     static frmAbout* FromHandle(HWND dialog);
 
-    HWND Handle() const { return m_hwnd; }
     HWND Control(AboutControlId id) const { return m_controls[Slot(id)]; }
     // The background drawn once at loading; the dialog paints itself from it.
     HBITMAP KeptImage() const { return m_keptImage.get(); }
@@ -37,26 +40,22 @@ private:
     static constexpr int kControlIdBase = 1000;
     static constexpr size_t Slot(AboutControlId id) { return static_cast<size_t>(id); }
 
-    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Win32Window
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Layout() override;
+    HWND FallbackFocus() const override { return Control(AboutControlId::kCmdOK); }
 
     void Form_Load();
     void CreateControls();
-    void Layout();
-    void SizeWindow(int left, int top);
     void DrawBackground(int width, int height);
-    void CentreOnOwner();
     void Paint(HDC dc, const RECT& area) const;
+    void OnPaint();
     HBRUSH OnCtlColorStatic(HDC dc, HWND control);
     bool OnSetCursor(HWND control);
     void OnCommand(WORD id, WORD code, HWND control);
-    void OnDpiChanged(UINT dpi, const RECT& suggested);
     void lblGoTo_Click(int16_t index);
     void cmdOK_Click();
 
-    HINSTANCE m_instance;
-    HWND m_hwnd = nullptr;
-    UINT m_dpi = USER_DEFAULT_SCREEN_DPI;
     std::array<HWND, kAboutControlCount> m_controls{};
     // A control's own font; none where it takes the default one.
     std::array<UniqueFont, kAboutControlCount> m_fonts;

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/window_win.h"
+
 namespace pendrel {
 namespace {
 
@@ -66,7 +68,12 @@ LRESULT CALLBACK F_WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam
             // Only the low 32 bits carry the identifier; whether a 64-bit wParam repeats
             // its sign above them is not ours to rely on.
             if (const auto mode = HotKeyMode(static_cast<int32_t>(wParam))) {
-                g_hotKeyTarget->S_HotKey(*mode);
+                try {
+                    g_hotKeyTarget->S_HotKey(*mode);
+                } catch (...) {
+                    // Not through the system's frames: the program's loop throws it again.
+                    KeepCallbackException();
+                }
             }
         }
         g_blnInProc = 0;

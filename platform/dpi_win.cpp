@@ -8,9 +8,7 @@ UniqueFont CreateMessageFont(UINT dpi) {
     if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0, dpi)) {
         // Older systems: the metrics at the system DPI, scaled to ours.
         SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
-        const HDC screen = GetDC(nullptr);
-        const int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
+        const int systemDpi = GetDeviceCaps(WindowDc(nullptr).Get(), LOGPIXELSY);
         metrics.lfMessageFont.lfHeight =
             MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(dpi), systemDpi);
     }

@@ -2,42 +2,83 @@
 
 #include <windows.h>
 
+#include <unknwn.h>
+
 #include <memory>
 #include <type_traits>
 
 namespace pendrel {
 
-// Owning handles: each kind closes with its own function.
-struct MenuDeleter {
-    void operator()(HMENU menu) const noexcept { DestroyMenu(menu); }
-};
-struct GdiDeleter {
-    void operator()(HGDIOBJ object) const noexcept { DeleteObject(object); }
-};
-
-struct KernelHandleDeleter {
-    void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
+// Owning handles: one deleter that closes with the function its kind needs.
+template <auto Close>
+struct HandleDeleter {
+    template <typename Handle>
+    void operator()(Handle handle) const noexcept {
+        Close(handle);
+    }
 };
 
-using UniqueMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
-using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
-using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, KernelHandleDeleter>;
+template <typename Handle, auto Close>
+using UniqueHandleOf = std::unique_ptr<std::remove_pointer_t<Handle>, HandleDeleter<Close>>;
 
-// For the About dialog: its kept image, the brush cut from it, its icon and link cursor.
-struct MemoryDcDeleter {
-    void operator()(HDC dc) const noexcept { DeleteDC(dc); }
-};
-struct IconDeleter {
-    void operator()(HICON icon) const noexcept { DestroyIcon(icon); }
-};
-struct CursorDeleter {
-    void operator()(HCURSOR cursor) const noexcept { DestroyCursor(cursor); }
+using UniqueMenu = UniqueHandleOf<HMENU, &DestroyMenu>;
+using UniqueFont = UniqueHandleOf<HFONT, &DeleteObject>;
+using UniqueBitmap = UniqueHandleOf<HBITMAP, &DeleteObject>;
+using UniqueBrush = UniqueHandleOf<HBRUSH, &DeleteObject>;
+using UniqueMemoryDc = UniqueHandleOf<HDC, &DeleteDC>;
+using UniqueIcon = UniqueHandleOf<HICON, &DestroyIcon>;
+using UniqueCursor = UniqueHandleOf<HCURSOR, &DestroyCursor>;
+using UniqueHandle = UniqueHandleOf<HANDLE, &CloseHandle>;
+// What the system allocated for the caller with LocalAlloc (FormatMessage's buffer).
+template <typename T>
+using UniqueLocal = std::unique_ptr<T, HandleDeleter<&LocalFree>>;
+
+inline void ReleaseComObject(IUnknown* object) noexcept {
+    object->Release();
+}
+// A COM interface pointer that holds one reference.
+template <typename Interface>
+using UniqueCom = std::unique_ptr<Interface, HandleDeleter<&ReleaseComObject>>;
+
+// A window's DC borrowed with GetDC and given back when the scope ends.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) noexcept : m_window(window), m_dc(GetDC(window)) {}
+    ~WindowDc() {
+        if (m_dc) {
+            ReleaseDC(m_window, m_dc);
+        }
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+
+    HDC Get() const noexcept { return m_dc; }
+
+private:
+    HWND m_window;
+    HDC m_dc;
 };
 
-using UniqueBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiDeleter>;
-using UniqueBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiDeleter>;
-using UniqueMemoryDc = std::unique_ptr<std::remove_pointer_t<HDC>, MemoryDcDeleter>;
-using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
-using UniqueCursor = std::unique_ptr<std::remove_pointer_t<HCURSOR>, CursorDeleter>;
+// An object selected into a DC for the scope; the one it replaced goes back in at the end,
+// so that the object can be deleted and the DC released as they were found.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) noexcept
+        : m_dc(dc), m_previous(dc && object ? SelectObject(dc, object) : nullptr) {}
+    ~SelectedObject() {
+        if (m_previous && m_previous != HGDI_ERROR) {
+            SelectObject(m_dc, m_previous);
+        }
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+    // False when the DC would not take the object.
+    explicit operator bool() const noexcept { return m_previous && m_previous != HGDI_ERROR; }
+
+private:
+    HDC m_dc;
+    HGDIOBJ m_previous;
+};
 
 }  // namespace pendrel

@@ -1,7 +1,6 @@
 #include "platform/system_error_win.h"
 
-#include <memory>
-
+#include "platform/handles_win.h"
 #include "platform/text_win.h"
 
 namespace pendrel {
@@ -11,7 +10,7 @@ std::string SystemErrorDescription(DWORD code) {
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(buffer, &LocalFree);
+    const UniqueLocal<wchar_t> owned(buffer);
     if (length == 0 || !buffer) {
         return {};
     }

@@ -65,10 +65,8 @@ Image Read(HBITMAP bitmap) {
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    GetDIBits(screen, bitmap, 0, static_cast<UINT>(image.height), image.pixels.data(), &format,
-              DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
+    GetDIBits(WindowDc(nullptr).Get(), bitmap, 0, static_cast<UINT>(image.height),
+              image.pixels.data(), &format, DIB_RGB_COLORS);
     return image;
 }
 
@@ -76,15 +74,13 @@ Image Read(HBITMAP bitmap) {
 Image Capture(HWND window) {
     RECT client{};
     GetClientRect(window, &client);
-    HDC windowDc = GetDC(window);
-    const UniqueBitmap copy(CreateCompatibleBitmap(windowDc, client.right, client.bottom));
+    const WindowDc windowDc(window);
+    const UniqueBitmap copy(CreateCompatibleBitmap(windowDc.Get(), client.right, client.bottom));
     {
-        const UniqueMemoryDc memory(CreateCompatibleDC(windowDc));
-        HGDIOBJ previous = SelectObject(memory.get(), copy.get());
-        BitBlt(memory.get(), 0, 0, client.right, client.bottom, windowDc, 0, 0, SRCCOPY);
-        SelectObject(memory.get(), previous);
+        const UniqueMemoryDc memory(CreateCompatibleDC(windowDc.Get()));
+        const SelectedObject selected(memory.get(), copy.get());
+        BitBlt(memory.get(), 0, 0, client.right, client.bottom, windowDc.Get(), 0, 0, SRCCOPY);
     }
-    ReleaseDC(window, windowDc);
     return Read(copy.get());
 }
 
@@ -118,8 +114,8 @@ public:
 
 // One opening of the dialog: a thread timer, which the modal loop dispatches, finds the dialog
 // once it is up and runs the test's body on it. A dialog still open after `closeAfterMs`
-// is ended from outside, which counts against the test unless it asked to keep it open that
-// long; any other dialog the thread shows meanwhile (a message box) is noted and closed.
+// is destroyed from outside, which counts against the test unless it asked to keep it open
+// that long; any other dialog the thread shows meanwhile (a message box) is noted and closed.
 struct Opening {
     HWND owner = nullptr;
     std::function<void(HWND)> body;
@@ -135,21 +131,17 @@ struct Opening {
 
 Opening* g_opening = nullptr;
 
-struct ThreadDialogs {
-    HWND owner;
-    HWND except;
-    std::vector<HWND> found;
-};
-
-// The visible dialogs of this thread: owned by `owner`, or any other than `except`.
-std::vector<HWND> FindDialogs(HWND owner, HWND except) {
-    ThreadDialogs search{owner, except, {}};
+// The visible top-level windows of this thread that `wanted` picks.
+std::vector<HWND> FindWindows(std::function<bool(HWND)> wanted) {
+    struct Search {
+        std::function<bool(HWND)> wanted;
+        std::vector<HWND> found;
+    } search{std::move(wanted), {}};
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND hwnd, LPARAM lParam) -> BOOL {
-            auto& s = *reinterpret_cast<ThreadDialogs*>(lParam);
-            if (IsWindowVisible(hwnd) && ClassOf(hwnd) == L"#32770" &&
-                (s.owner ? GetWindow(hwnd, GW_OWNER) == s.owner : hwnd != s.except)) {
+            auto& s = *reinterpret_cast<Search*>(lParam);
+            if (IsWindowVisible(hwnd) && s.wanted(hwnd)) {
                 s.found.push_back(hwnd);
             }
             return TRUE;
@@ -158,10 +150,22 @@ std::vector<HWND> FindDialogs(HWND owner, HWND except) {
     return search.found;
 }
 
+// About windows owned by `owner`.
+std::vector<HWND> FindAbout(HWND owner) {
+    return FindWindows([owner](HWND hwnd) {
+        return frmAbout::FromHandle(hwnd) != nullptr && GetWindow(hwnd, GW_OWNER) == owner;
+    });
+}
+
+// Message boxes and other system dialogs.
+std::vector<HWND> FindSystemDialogs() {
+    return FindWindows([](HWND hwnd) { return ClassOf(hwnd) == L"#32770"; });
+}
+
 void CALLBACK OpeningTick(HWND, UINT, UINT_PTR, DWORD) {
     Opening& o = *g_opening;
     if (!o.dialog) {
-        const std::vector<HWND> dialogs = FindDialogs(o.owner, nullptr);
+        const std::vector<HWND> dialogs = FindAbout(o.owner);
         if (dialogs.empty()) {
             return;
         }
@@ -175,7 +179,7 @@ void CALLBACK OpeningTick(HWND, UINT, UINT_PTR, DWORD) {
         }
         return;
     }
-    for (HWND stray : FindDialogs(nullptr, o.dialog)) {
+    for (HWND stray : FindSystemDialogs()) {
         o.strayWindows.push_back(Text(stray));
         PostMessageW(stray, WM_CLOSE, 0, 0);
     }
@@ -185,7 +189,7 @@ void CALLBACK OpeningTick(HWND, UINT, UINT_PTR, DWORD) {
         if (o.atClose) {
             o.atClose();
         }
-        EndDialog(o.dialog, 0);
+        DestroyWindow(o.dialog);
     }
 }
 
@@ -524,14 +528,13 @@ TEST_F(AboutDialogTest, LabelsDrawLightTextOverTheBands) {
         for (const auto& label : labels) {
             SCOPED_TRACE(testing::Message() << "control " << static_cast<int>(label.id));
             HWND control = Control(dialog, label.id);
-            HDC dc = GetDC(control);
-            SetTextColor(dc, RGB(1, 2, 3));
-            SetBkMode(dc, OPAQUE);
-            SendMessageW(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+            const WindowDc dc(control);
+            SetTextColor(dc.Get(), RGB(1, 2, 3));
+            SetBkMode(dc.Get(), OPAQUE);
+            SendMessageW(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.Get()),
                          reinterpret_cast<LPARAM>(control));
-            EXPECT_EQ(GetTextColor(dc), label.text);
-            EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
-            ReleaseDC(control, dc);
+            EXPECT_EQ(GetTextColor(dc.Get()), label.text);
+            EXPECT_EQ(GetBkMode(dc.Get()), TRANSPARENT);
         }
         Close(dialog);
     });
@@ -602,12 +605,9 @@ TEST_F(AboutDialogTest, RepaintsItselfFromTheKeptImage) {
         HBITMAP keptBitmap = frmAbout::FromHandle(dialog)->KeptImage();
         const COLORREF mark = RGB(255, 0, 255);
         {
-            HDC screen = GetDC(nullptr);
-            const UniqueMemoryDc memory(CreateCompatibleDC(screen));
-            ReleaseDC(nullptr, screen);
-            HGDIOBJ previous = SelectObject(memory.get(), keptBitmap);
+            const UniqueMemoryDc memory(CreateCompatibleDC(WindowDc(nullptr).Get()));
+            const SelectedObject selected(memory.get(), keptBitmap);
             SetPixel(memory.get(), 3, 100, mark);
-            SelectObject(memory.get(), previous);
         }
         const Image kept = Read(keptBitmap);
 

@@ -7,8 +7,11 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/window_win.h"
 
 namespace pendrel {
 namespace {
@@ -136,6 +139,22 @@ TEST_F(WindowHookTest, HandlingAHotKeyNeitherNestsNorLosesTheMessage) {
     EXPECT_EQ(g_ownProcHotKeys.size(), 2u) << "both messages reached the window";
     EXPECT_EQ(g_blnInProc, 0);
     EXPECT_EQ(CurrentProc(), reinterpret_cast<LONG_PTR>(&F_WindowProc));
+}
+
+// A handler that throws stops at the hook: the message still reaches the window, the next
+// hotkey is handled, and the program's loop gets the exception afterwards.
+TEST_F(WindowHookTest, AThrowingHandlerStaysInsideTheHook) {
+    S_HookWindow(window);
+    target.during = [] { throw std::runtime_error("full"); };
+    PostHotKey(WidenHotKeyId(g_intHotKeyStart));
+    EXPECT_EQ(g_blnInProc, 0);
+    EXPECT_EQ(g_ownProcHotKeys.size(), 1u);
+
+    target.during = nullptr;
+    PostHotKey(WidenHotKeyId(g_intHotKeyStop));
+    EXPECT_EQ(target.modes, (std::vector<int16_t>{0, 1}));
+    EXPECT_THROW(RethrowCallbackException(), std::runtime_error);
+    EXPECT_NO_THROW(RethrowCallbackException()) << "thrown once";
 }
 
 // Every key of the two lists as RegisterHotKey takes it.

@@ -4,7 +4,6 @@
 
 #include "help/help_menu.h"
 #include "platform/paths.h"
-#include "settings/profile_file.h"
 #include "settings/settings_file.h"
 
 namespace pendrel {
@@ -21,6 +20,18 @@ ProgramPaths WindowsProgramPaths(std::string_view executablePath) {
     const AppPaths paths = F_AppPaths(ExecutableDirectory(executablePath));
     const std::filesystem::path folder = Utf8ToPath(paths.appPath);
     return {folder, Utf8ToPath(paths.iniPath), folder};
+}
+
+std::optional<std::filesystem::path> XdgSettingsFile(const char* xdgConfigHome, const char* home) {
+    std::filesystem::path folder;
+    if (xdgConfigHome != nullptr && std::filesystem::path(xdgConfigHome).is_absolute()) {
+        folder = xdgConfigHome;
+    } else if (home != nullptr && std::filesystem::path(home).is_absolute()) {
+        folder = std::filesystem::path(home) / ".config";
+    } else {
+        return std::nullopt;
+    }
+    return folder / "pendrel" / kIniFileName;
 }
 
 ProgramPaths LinuxProgramPaths(const std::filesystem::path& executable,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,12 @@ struct ProgramPaths {
 
 // Windows: everything beside the executable, whose full path is given in UTF-8.
 ProgramPaths WindowsProgramPaths(std::string_view executablePath);
+
+// The settings file on a desktop that follows the XDG base directories:
+// $XDG_CONFIG_HOME/pendrel/Pendrel.ini, or ~/.config/pendrel/Pendrel.ini when that variable is
+// unset, empty or not an absolute path; nothing when HOME does not help either. Either
+// argument may be null (an unset variable).
+std::optional<std::filesystem::path> XdgSettingsFile(const char* xdgConfigHome, const char* home);
 
 // Linux: the settings where the XDG base directory rules put them (XdgSettingsFile; empty
 // variables count as unset), the documents beside the executable when

@@ -398,16 +398,4 @@ int32_t FileProfile::WriteString(std::string_view section, std::string_view key,
     return ReplaceFile(*target, updated) ? 1 : 0;
 }
 
-std::optional<fs::path> XdgSettingsFile(const char* xdgConfigHome, const char* home) {
-    fs::path folder;
-    if (xdgConfigHome != nullptr && fs::path(xdgConfigHome).is_absolute()) {
-        folder = xdgConfigHome;
-    } else if (home != nullptr && fs::path(home).is_absolute()) {
-        folder = fs::path(home) / ".config";
-    } else {
-        return std::nullopt;
-    }
-    return folder / "pendrel" / kIniFileName;
-}
-
 }  // namespace pendrel

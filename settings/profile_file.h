@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,11 +27,5 @@ public:
     int32_t WriteString(std::string_view section, std::string_view key, std::string_view value,
                         const std::filesystem::path& fileName) override;
 };
-
-// The settings file on a desktop that follows the XDG base directories:
-// $XDG_CONFIG_HOME/pendrel/Pendrel.ini, or ~/.config/pendrel/Pendrel.ini when that variable is
-// unset, empty or not an absolute path; nothing when HOME does not help either. Either
-// argument may be null (an unset variable).
-std::optional<std::filesystem::path> XdgSettingsFile(const char* xdgConfigHome, const char* home);
 
 }  // namespace pendrel

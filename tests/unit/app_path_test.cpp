@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace pendrel {
@@ -34,6 +35,29 @@ TEST(AppPaths, FolderAndSettingsFileBesideTheExecutable) {
         const AppPaths paths = F_AppPaths(directory);
         EXPECT_EQ(paths.appPath, c.appPath);
         EXPECT_EQ(paths.iniPath, c.iniPath);
+    }
+}
+
+TEST(XdgSettingsFile, ConfigHomeElseHomeDotConfig) {
+    const struct {
+        const char* xdgConfigHome;
+        const char* home;
+        std::optional<std::filesystem::path> expected;
+    } cases[] = {
+        {"/x/conf", "/home/u", std::filesystem::path("/x/conf/pendrel/Pendrel.ini")},
+        {nullptr, "/home/u", std::filesystem::path("/home/u/.config/pendrel/Pendrel.ini")},
+        {"", "/home/u", std::filesystem::path("/home/u/.config/pendrel/Pendrel.ini")},
+        // Relative paths are to be ignored, by the XDG rules.
+        {"conf", "/home/u", std::filesystem::path("/home/u/.config/pendrel/Pendrel.ini")},
+        {nullptr, nullptr, std::nullopt},
+        {nullptr, "", std::nullopt},
+        {"", "home", std::nullopt},
+        {"/x/conf", nullptr, std::filesystem::path("/x/conf/pendrel/Pendrel.ini")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.xdgConfigHome ? c.xdgConfigHome : "(unset)") << " "
+                                        << (c.home ? c.home : "(unset)"));
+        EXPECT_EQ(XdgSettingsFile(c.xdgConfigHome, c.home), c.expected);
     }
 }
 

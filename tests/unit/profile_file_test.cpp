@@ -603,28 +603,5 @@ TEST_F(FileProfileTest, KillDuringSaveLeavesTheOldOrTheNewFile) {
     EXPECT_GT(oldFile, 0);
 }
 
-TEST(XdgSettingsFile, ConfigHomeElseHomeDotConfig) {
-    const struct {
-        const char* xdgConfigHome;
-        const char* home;
-        std::optional<fs::path> expected;
-    } cases[] = {
-        {"/x/conf", "/home/u", fs::path("/x/conf/pendrel/Pendrel.ini")},
-        {nullptr, "/home/u", fs::path("/home/u/.config/pendrel/Pendrel.ini")},
-        {"", "/home/u", fs::path("/home/u/.config/pendrel/Pendrel.ini")},
-        // Relative paths are to be ignored, by the XDG rules.
-        {"conf", "/home/u", fs::path("/home/u/.config/pendrel/Pendrel.ini")},
-        {nullptr, nullptr, std::nullopt},
-        {nullptr, "", std::nullopt},
-        {"", "home", std::nullopt},
-        {"/x/conf", nullptr, fs::path("/x/conf/pendrel/Pendrel.ini")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.xdgConfigHome ? c.xdgConfigHome : "(unset)") << " "
-                                        << (c.home ? c.home : "(unset)"));
-        EXPECT_EQ(XdgSettingsFile(c.xdgConfigHome, c.home), c.expected);
-    }
-}
-
 }  // namespace
 }  // namespace pendrel

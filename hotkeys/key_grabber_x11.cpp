@@ -66,7 +66,7 @@ X11KeyGrabber::X11KeyGrabber(xcb_connection_t* connection, xcb_window_t root)
     : m_connection(connection), m_root(root), m_symbols(xcb_key_symbols_alloc(connection)) {}
 
 X11KeyGrabber::~X11KeyGrabber() {
-    m_inProc = false;
+    m_inProc = false;  // the keys go with the object, at once
     ReleaseKeys();
     xcb_key_symbols_free(m_symbols);
 }
@@ -197,8 +197,8 @@ void X11KeyGrabber::TakeKey(int16_t mode, const KeyChord& chord, std::vector<Pas
             asked.push_back(grab);
         }
     }
-    // BadAccess: another client holds this combination. The key is then not ours at all,
-    // so that it behaves the same whichever lock is on.
+    // An error is BadAccess: another client holds this combination. The key is then not ours
+    // at all, so that it behaves the same whichever lock is on.
     std::vector<PassiveGrab> granted = kept;
     bool refused = false;
     for (size_t i = 0; i < cookies.size(); ++i) {
@@ -219,8 +219,8 @@ void X11KeyGrabber::TakeKey(int16_t mode, const KeyChord& chord, std::vector<Pas
 // Only the modifiers count; CapsLock and NumLock were grabbed either way. Any other modifier
 // (Alt, Super, AltGr) makes it another key, as it does for a Windows hotkey.
 std::optional<int16_t> X11KeyGrabber::ModeOf(const xcb_key_press_event_t& press) const {
-    const auto state = static_cast<uint16_t>(press.state & kModifierBits &
-                                             ~(XCB_MOD_MASK_LOCK | m_numLock));
+    const auto state =
+        static_cast<uint16_t>(press.state & kModifierBits & ~(XCB_MOD_MASK_LOCK | m_numLock));
     for (const HeldKey& key : m_keys) {
         if (key.modifiers == state && std::find(key.keycodes.begin(), key.keycodes.end(),
                                                 press.detail) != key.keycodes.end()) {
@@ -270,8 +270,7 @@ void X11KeyGrabber::Ungrab(const std::vector<PassiveGrab>& grabs) {
 
 // A round trip: when it returns, the server has carried out everything sent before it.
 void X11KeyGrabber::Sync() {
-    std::free(
-        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
 }  // namespace pendrel

@@ -189,8 +189,8 @@ TEST_F(X11KeyGrabberTest, KeyAnotherProgramHoldsInAnyVariantIsLeftToItWhole) {
         ASSERT_TRUE(m_rival.TryGrab(escape, held));
         GrabDefaults();
 
-        for (const auto& [caps, num] : {std::pair{false, false}, {true, false}, {false, true},
-                                        {true, true}}) {
+        for (const auto& [caps, num] :
+             {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
             m_keyboard.SetLocks(caps, num);
             const Outcome outcome = Type({escape});
             EXPECT_TRUE(outcome.modes.empty()) << "caps " << caps << " num " << num;
@@ -227,6 +227,39 @@ TEST_F(X11KeyGrabberTest, ReleaseLetsEveryVariantGo) {
     EXPECT_TRUE(outcome.FocusedGot(escape));
     EXPECT_TRUE(Type(Chord(kShiftControl, f1)).modes.empty());
     m_grabber.ReleaseKeys();  // twice: harmless
+}
+
+// A press another program sends to a window of ours is not the keyboard's.
+TEST_F(X11KeyGrabberTest, PressSentByAnotherProgramIsNotTheKey) {
+    GrabDefaults();
+    xcb_connection_t* c = m_app.get();
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, m_app.Root(), 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &mask);
+    m_app.Sync();
+    xcb_key_press_event_t press{};
+    press.response_type = XCB_KEY_PRESS;
+    press.detail = Key(test::kKeysymEscape);
+    press.root = m_app.Root();
+    press.event = window;
+    press.same_screen = 1;
+    xcb_send_event(m_rival.get(), 0, window, XCB_EVENT_MASK_KEY_PRESS,
+                   reinterpret_cast<const char*>(&press));
+    m_rival.Sync();
+
+    m_app.Sync();
+    int sent = 0;
+    while (test::EventPtr event = m_app.NextQueued()) {
+        if ((event->response_type & 0x7F) == XCB_KEY_PRESS) {
+            ++sent;
+            EXPECT_FALSE(m_grabber.HandleEvent(*event));
+        }
+    }
+    EXPECT_EQ(sent, 1);
+    EXPECT_TRUE(m_target.modes.empty());
+    xcb_destroy_window(c, window);
 }
 
 // Every row of both key tables, grabbed in turn: only the chosen pair counts.
@@ -354,23 +387,6 @@ TEST_F(X11KeyGrabberTest, HeldStartKeyRepeatsStartAndKeepsTheGrab) {
     EXPECT_EQ(Type({Key(test::kKeysymEscape)}).modes, std::vector<int16_t>{1});
 }
 
-// Puts keyboard and modifier maps back as they were, whatever the test did to them.
-class MappingGuard {
-public:
-    explicit MappingGuard(Connection& connection)
-        : m_connection(connection), m_keys(test::SaveKeyboardMapping(connection)),
-          m_modifiers(test::SaveModifierMapping(connection)) {}
-    ~MappingGuard() {
-        test::RestoreKeyboardMapping(m_connection, m_keys);
-        test::RestoreModifierMapping(m_connection, m_modifiers);
-    }
-
-private:
-    Connection& m_connection;
-    test::KeyboardMapping m_keys;
-    test::ModifierMapping m_modifiers;
-};
-
 TEST_F(X11KeyGrabberTest, KeyboardMappingChangeGrabsTheNewKeycodes) {
     m_grabber.GrabKeys(StartHotKey(0), StopHotKey(1), m_target);  // Shift+Ctrl+F1, +F5
     Connection& keys = m_keyboard.connection();
@@ -378,7 +394,7 @@ TEST_F(X11KeyGrabberTest, KeyboardMappingChangeGrabsTheNewKeycodes) {
     const xcb_keycode_t f5 = Key(FKey(5));
     const xcb_keycode_t spare = test::UnusedKeycode(keys);
     {
-        MappingGuard guard(keys);
+        test::MappingGuard guard(keys);
         // F1's key becomes a second F5, and F1 moves to a key that had nothing.
         test::SetKeysym(keys, f1, FKey(5));
         test::SetKeysym(keys, spare, FKey(1));
@@ -396,11 +412,12 @@ TEST_F(X11KeyGrabberTest, NumLockOnAnotherModifierStillCounts) {
     GrabDefaults();
     Connection& keys = m_keyboard.connection();
     const xcb_keycode_t escape = Key(test::kKeysymEscape);
-    MappingGuard guard(keys);
+    test::MappingGuard guard(keys);
     test::MoveToModifier(keys, Key(test::kKeysymNumLock), 5);  // from Mod2 to Mod3
     Pump();
     m_keyboard.SetLocks(false, true);
-    ASSERT_NE(m_keyboard.State() & XCB_MOD_MASK_3, 0) << "NumLock did not move to Mod3 " << m_keyboard.State();
+    ASSERT_NE(m_keyboard.State() & XCB_MOD_MASK_3, 0)
+        << "NumLock did not move to Mod3 " << m_keyboard.State();
     EXPECT_EQ(Type({escape}).modes, std::vector<int16_t>{1});
     m_keyboard.SetLocks(false, false);
 }

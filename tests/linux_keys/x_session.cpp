@@ -79,8 +79,7 @@ std::optional<int> ReadDisplayNumber(int fd) {
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     XcbPtr<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
         nullptr)};
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
@@ -121,9 +120,8 @@ std::unique_ptr<PrivateXServer> PrivateXServer::Start(bool withOpenbox) {
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     std::unique_ptr<PrivateXServer> session{new PrivateXServer};
     // -noreset: the server stays as it is when its last client leaves.
-    session->m_server =
-        Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-               "-noreset", "-nolisten", "tcp"});
+    session->m_server = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                               "1024x768x24", "-noreset", "-nolisten", "tcp"});
     close(fds[1]);
     const auto display = ReadDisplayNumber(fds[0]);
     close(fds[0]);
@@ -165,8 +163,7 @@ Connection::~Connection() {
 }
 
 void Connection::Sync() {
-    std::free(
-        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
 EventPtr Connection::NextQueued() {
@@ -288,8 +285,7 @@ FocusedWindow::FocusedWindow() : m_window(xcb_generate_id(m_connection.get())) {
                           XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, m_connection.Root(), 0, 0, 400, 300, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK,
-                      &mask);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
     // openbox, just started, may let a first map request pass unanswered: ask again.
     bool mapped = false;
     for (int attempt = 0; attempt < 20 && !mapped; ++attempt) {
@@ -370,8 +366,8 @@ KeyboardMapping SaveKeyboardMapping(Connection& connection) {
 }
 
 void RestoreKeyboardMapping(Connection& connection, const KeyboardMapping& mapping) {
-    xcb_change_keyboard_mapping(connection.get(), mapping.count, mapping.first,
-                                mapping.perKeycode, mapping.keysyms.data());
+    xcb_change_keyboard_mapping(connection.get(), mapping.count, mapping.first, mapping.perKeycode,
+                                mapping.keysyms.data());
     connection.Sync();
 }
 
@@ -394,8 +390,7 @@ void RestoreModifierMapping(Connection& connection, const ModifierMapping& mappi
     // Busy while a key it names is down; the tests let every key go first.
     for (int attempt = 0; attempt < 50; ++attempt) {
         XcbPtr<xcb_set_modifier_mapping_reply_t> reply{xcb_set_modifier_mapping_reply(
-            c, xcb_set_modifier_mapping(c, mapping.perModifier, mapping.keycodes.data()),
-            nullptr)};
+            c, xcb_set_modifier_mapping(c, mapping.perModifier, mapping.keycodes.data()), nullptr)};
         if (reply && reply->status == XCB_MAPPING_STATUS_SUCCESS) {
             return;
         }
@@ -420,8 +415,7 @@ void SetKeysym(Connection& connection, xcb_keycode_t keycode, xcb_keysym_t keysy
     const KeyboardMapping mapping = SaveKeyboardMapping(connection);
     std::vector<xcb_keysym_t> keysyms(mapping.perKeycode, XCB_NO_SYMBOL);
     keysyms[0] = keysym;
-    xcb_change_keyboard_mapping(connection.get(), 1, keycode, mapping.perKeycode,
-                                keysyms.data());
+    xcb_change_keyboard_mapping(connection.get(), 1, keycode, mapping.perKeycode, keysyms.data());
     connection.Sync();
 }
 

@@ -138,6 +138,26 @@ void SetKeysym(Connection& connection, xcb_keycode_t keycode, xcb_keysym_t keysy
 // Binds the key to one modifier only (0 Shift ... 3 Mod1 ... 7 Mod5).
 void MoveToModifier(Connection& connection, xcb_keycode_t keycode, int modifier);
 
+// Puts the keyboard and modifier maps back as they were, whatever happened meanwhile.
+class MappingGuard {
+public:
+    explicit MappingGuard(Connection& connection)
+        : m_connection(connection),
+          m_keys(SaveKeyboardMapping(connection)),
+          m_modifiers(SaveModifierMapping(connection)) {}
+    ~MappingGuard() {
+        RestoreKeyboardMapping(m_connection, m_keys);
+        RestoreModifierMapping(m_connection, m_modifiers);
+    }
+    MappingGuard(const MappingGuard&) = delete;
+    MappingGuard& operator=(const MappingGuard&) = delete;
+
+private:
+    Connection& m_connection;
+    KeyboardMapping m_keys;
+    ModifierMapping m_modifiers;
+};
+
 // The modifier masks of the lock variants every grab is made in.
 inline constexpr uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
                                              XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};

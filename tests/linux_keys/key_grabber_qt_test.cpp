@@ -163,6 +163,8 @@ struct Form {
     ~Form() {
         g_objFile.reset();
         g_objFileExe.reset();
+        g_sAppPath.clear();
+        g_sIniPath.clear();
     }
     bool Running() const { return view.state.timer; }
 

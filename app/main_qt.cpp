@@ -13,18 +13,11 @@
 #include "fileutil/utilities_qt.h"
 #include "hotkeys/desktop_qt.h"
 #include "hotkeys/desktop_x11.h"
+#include "hotkeys/key_grabber_qt.h"
 #include "platform/paths.h"
 #include "settings/profile_file.h"
 
 namespace {
-
-// Until the system-wide keys are built for Linux: no key is taken.
-class PlaceholderKeyGrabber final : public pendrel::KeyGrabber {
-public:
-    void GrabKeys(std::optional<pendrel::KeyChord>, std::optional<pendrel::KeyChord>,
-                  pendrel::HotKeyTarget&) override {}
-    void ReleaseKeys() override {}
-};
 
 std::string_view Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -61,7 +54,7 @@ int main(int argc, char** argv) {
 
     pendrel::X11Desktop desktop(pendrel::QtXcbConnection(), pendrel::PrimaryScreenPixels());
     pendrel::FileProfile profile;
-    PlaceholderKeyGrabber keys;
+    pendrel::QtX11KeyGrabber keys;
     pendrel::QtUtilities utilities;
     pendrel::QtMainWindow window(
         desktop, profile, keys, utilities,

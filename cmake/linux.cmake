@@ -2,7 +2,15 @@
 
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(PENDREL_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest)
+pkg_check_modules(PENDREL_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms)
+
+# The system-wide keys: passive key grabs on Qt's own xcb connection.
+add_library(pendrel_keys_x11 STATIC
+  hotkeys/key_grabber_qt.cpp
+  hotkeys/key_grabber_x11.cpp
+)
+target_link_libraries(pendrel_keys_x11 PUBLIC pendrel_core Qt6::Gui PkgConfig::PENDREL_XCB)
+pendrel_warnings(pendrel_keys_x11)
 
 add_library(pendrel_qt STATIC
   app/main_window_qt.cpp
@@ -10,7 +18,8 @@ add_library(pendrel_qt STATIC
   hotkeys/desktop_qt.cpp
   hotkeys/desktop_x11.cpp
 )
-target_link_libraries(pendrel_qt PUBLIC pendrel_core Qt6::Widgets PkgConfig::PENDREL_XCB)
+target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 Qt6::Widgets
+                                        PkgConfig::PENDREL_XCB)
 # The window's icon, read by Qt's own ico image reader.
 qt_add_resources(pendrel_qt pendrel_icons PREFIX /pendrel BASE resources
                  FILES resources/pendrel.ico)

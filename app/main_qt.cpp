@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     // main window's close only.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    pendrel::X11Desktop desktop(pendrel::QtXcbConnection(), pendrel::PrimaryScreenPixels());
+    pendrel::X11Desktop desktop(pendrel::PrimaryScreenPixels());
     pendrel::FileProfile profile;
     pendrel::QtX11KeyGrabber keys;
     pendrel::QtUtilities utilities;

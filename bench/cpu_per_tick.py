@@ -46,15 +46,20 @@ done
 
 
 def cpu_seconds(pid, children=False):
-    """User + system CPU of a process from /proc, with its reaped children when asked."""
+    """CPU time of a process from /proc.
+
+    A long-lived process is read to the nanosecond from the scheduler's account of each of
+    its threads (/proc/PID/task/*/schedstat); one that runs other programs (the shell loop)
+    from /proc/PID/stat, in clock ticks, where the children it has reaped are counted."""
     try:
+        if not children:
+            return sum(int((task / "schedstat").read_text().split()[0])
+                       for task in Path(f"/proc/{pid}/task").iterdir()) / 1e9
         fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
     except (FileNotFoundError, ProcessLookupError):
         return 0.0
     # After the name: state is field 3, utime 14, stime 15, cutime 16, cstime 17.
-    ticks = int(fields[11]) + int(fields[12])
-    if children:
-        ticks += int(fields[13]) + int(fields[14])
+    ticks = sum(int(value) for value in fields[11:15])
     return ticks / CLOCK_TICK
 
 
@@ -180,18 +185,18 @@ def main():
         server = host.server_pid
         if native.is_file():
             rows["native program"] = measure_program(
-                host, server, lambda: cpu_seconds(host.pid, True), seconds)
+                host, server, lambda: cpu_seconds(host.pid), seconds)
         if exe.is_file():
             with WineHost(exe, size=SCREEN, display=host.display) as wine:
                 wine._prepare_prefix()
                 rows["pendrel.exe under Wine"] = measure_program(
                     wine, server,
-                    lambda: sum(cpu_seconds(p, True) for p in prefix_processes(wine.prefix)),
+                    lambda: sum(cpu_seconds(p) for p in prefix_processes(wine.prefix)),
                     seconds)
         rows["bash: xdotool mousemove; sleep 0.05"] = measure_loop(host, server, seconds)
 
     print(f"\n{seconds:.0f} s of motion each, 10 px a tick, one Xvfb {SCREEN[0]}x{SCREEN[1]};"
-          f" CPU from /proc in {1000 // CLOCK_TICK} ms steps.\n")
+          f" CPU from /proc (the shell loop in {1000 // CLOCK_TICK} ms steps).\n")
     print("| mover | ticks | mean period | CPU per tick: mover | X server | both "
           "| stopped, 10 s |")
     print("|---|---:|---:|---:|---:|---:|---:|")

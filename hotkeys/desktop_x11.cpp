@@ -48,6 +48,12 @@ bool FitsInt16(int32_t value) {
 
 }  // namespace
 
+X11Desktop::X11Desktop(std::optional<Rect> primaryScreen)
+    : X11Desktop(xcb_connect(nullptr, nullptr), primaryScreen) {
+    // Ours to close, also when it failed: xcb hands out an error object that must be freed.
+    m_own.reset(m_connection);
+}
+
 X11Desktop::X11Desktop(xcb_connection_t* connection, std::optional<Rect> primaryScreen)
     : m_connection(connection), m_primaryScreen(primaryScreen) {
     if (m_connection && !xcb_connection_has_error(m_connection)) {
@@ -89,16 +95,16 @@ std::optional<Point> X11Desktop::GetCursorPos() {
 }
 
 // The server clamps a motion to the screen's edges itself; a position X cannot even carry
-// is refused.
+// is refused. The motion is sent without waiting for the server's answer: a second round
+// trip every tick would double what a tick costs, and a motion on our own root window with
+// a position in range has nothing the server could refuse; a lost connection is reported.
 bool X11Desktop::SetCursorPos(Point pointer) {
     if (m_root == XCB_WINDOW_NONE || !FitsInt16(pointer.x) || !FitsInt16(pointer.y)) {
         return false;
     }
-    const xcb_void_cookie_t cookie = xcb_test_fake_input_checked(
-        m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root,
-        static_cast<int16_t>(pointer.x), static_cast<int16_t>(pointer.y), 0);
-    const XcbReply<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie));
-    return !error && !xcb_connection_has_error(m_connection);
+    xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root,
+                        static_cast<int16_t>(pointer.x), static_cast<int16_t>(pointer.y), 0);
+    return xcb_flush(m_connection) > 0 && !xcb_connection_has_error(m_connection);
 }
 
 std::optional<Rect> ReadNetWorkArea(xcb_connection_t* connection, xcb_window_t root) {

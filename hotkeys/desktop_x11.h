@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <memory>
 #include <optional>
 
 #include "platform/desktop.h"
@@ -13,7 +14,12 @@ namespace pendrel {
 // a warp they do not).
 class X11Desktop final : public Desktop {
 public:
+    // On a connection of its own to $DISPLAY. A tick is one round trip and one request: on
+    // the toolkit's connection the reply would first go through its event reader thread,
+    // which made a tick cost half as much again.
     // `primaryScreen`: the primary monitor in device pixels, which holds the work area.
+    explicit X11Desktop(std::optional<Rect> primaryScreen);
+    // On a connection that someone else keeps open.
     X11Desktop(xcb_connection_t* connection, std::optional<Rect> primaryScreen);
 
     // The primary monitor less what the window manager keeps for its panels
@@ -23,6 +29,11 @@ public:
     bool SetCursorPos(Point pointer) override;
 
 private:
+    struct Disconnect {
+        void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+    };
+
+    std::unique_ptr<xcb_connection_t, Disconnect> m_own;
     xcb_connection_t* m_connection;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     std::optional<Rect> m_primaryScreen;

@@ -22,7 +22,7 @@ protected:
     }
 
     X11Probe probe;
-    X11Desktop desktop{QtXcbConnection(), PrimaryScreenPixels()};
+    X11Desktop desktop{PrimaryScreenPixels()};
 };
 
 TEST_F(X11DesktopTest, PointerLandsOnTheExactDevicePixelAndReadsBack) {

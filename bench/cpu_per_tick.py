@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """What a tick costs: the native program, pendrel.exe under Wine and a shell loop of xdotool.
 
-Usage: python3 bench/cpu_per_tick.py [PATH/TO/pendrel] [PATH/TO/pendrel.exe] [SECONDS]
+Usage: python3 bench/cpu_per_tick.py [--through-window] [PATH/TO/pendrel] [PATH/TO/pendrel.exe]
+                                     [SECONDS]
        (defaults: build/linux/pendrel, build/win64/pendrel.exe, 30 s of motion each)
 
 All three run one after the other on one private X server, each moving the pointer
-horizontally by 10 px a tick across the whole screen. For each the script reads, from /proc,
+horizontally by 10 px a tick across the whole screen, on a line below the program's window;
+with --through-window the line crosses the window, which then also handles the pointer
+passing over it (hover). For each the script reads, from /proc,
 the CPU time of the mover (the program; under Wine every process of its Wine prefix, the
 Wine server included; for the loop the shell and the xdotool processes it ran) and of the X
 server while the pointer moves, and counts the ticks by sampling the pointer ten times a
@@ -46,21 +49,28 @@ done
 
 
 def cpu_seconds(pid, children=False):
-    """CPU time of a process from /proc.
-
-    A long-lived process is read to the nanosecond from the scheduler's account of each of
-    its threads (/proc/PID/task/*/schedstat); one that runs other programs (the shell loop)
-    from /proc/PID/stat, in clock ticks, where the children it has reaped are counted."""
+    """CPU time of a process from /proc/PID/stat, in clock ticks: its threads, those that have
+    ended included, and with `children` the children it has reaped (the shell loop's xdotool
+    and sleep)."""
     try:
-        if not children:
-            return sum(int((task / "schedstat").read_text().split()[0])
-                       for task in Path(f"/proc/{pid}/task").iterdir()) / 1e9
         fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    except (FileNotFoundError, ProcessLookupError):
+    except OSError:
         return 0.0
     # After the name: state is field 3, utime 14, stime 15, cutime 16, cstime 17.
-    ticks = sum(int(value) for value in fields[11:15])
+    ticks = sum(int(value) for value in fields[11:15 if children else 13])
     return ticks / CLOCK_TICK
+
+
+def thread_seconds(pid):
+    """CPU time of a process whose threads all live as long as it does, to the nanosecond:
+    the scheduler's account of each thread (/proc/PID/task/*/schedstat)."""
+    total = 0
+    for task in Path(f"/proc/{pid}/task").glob("*"):
+        try:
+            total += int((task / "schedstat").read_text().split()[0])
+        except OSError:
+            pass  # ended while we looked
+    return total / 1e9
 
 
 def prefix_processes(prefix):
@@ -124,27 +134,43 @@ def watch(host, seconds):
     return samples
 
 
-def measure_program(host, server_pid, mover_cpu, seconds):
-    """Stopped, then moving: the program's own figures."""
+def motion_line(host, through_window):
+    """The y the pointer runs along: through the middle of the window, or well below it."""
+    _, top, _, height = host.window_rect()
+    return top + height // 2 if through_window else min(top + height + 100, SCREEN[1] - 20)
+
+
+def used_since(before, after):
+    """CPU used between two readings of {pid: seconds}: a process that started in between
+    counts from zero; one that ended in between is lost with what it used since the first
+    reading (Wine's helpers come and go; none does while a program merely runs)."""
+    return sum(seconds - before.get(pid, 0.0) for pid, seconds in after.items())
+
+
+def measure_program(host, server_pid, mover_cpu, seconds, y):
+    """Stopped, then moving: the program's own figures. `mover_cpu()` reads {pid: seconds}
+    of every process that does the program's work."""
     host.start_program(ini=SETTINGS)
     left, top, width, height = host.window_rect()
-    x0, y0 = left + width // 2, top + height // 2
-    host.move_pointer(x0, y0)
+    # Over the window first: Wine learns where the pointer is from events on its own windows.
+    host.move_pointer(left + width // 2, top + height // 2)
+    time.sleep(0.5)
+    host.move_pointer(left + width // 2, y)
     time.sleep(2)  # start-up settles
 
     before = mover_cpu()
     time.sleep(STOPPED_SECONDS)
-    stopped = mover_cpu() - before
+    stopped = used_since(before, mover_cpu())
 
     host.key("alt+s")
     time.sleep(0.5)
     x_start, _ = host.pointer()
-    cpu0, x_cpu0, t0 = mover_cpu(), cpu_seconds(server_pid), time.monotonic()
+    cpu0, x_cpu0, t0 = mover_cpu(), thread_seconds(server_pid), time.monotonic()
     samples = watch(host, seconds)
-    cpu1, x_cpu1, t1 = mover_cpu(), cpu_seconds(server_pid), time.monotonic()
+    cpu1, x_cpu1, t1 = mover_cpu(), thread_seconds(server_pid), time.monotonic()
     host.key("alt+e")
     host.quit()
-    return figures(samples, x_start, t1 - t0, cpu1 - cpu0, x_cpu1 - x_cpu0, stopped)
+    return figures(samples, x_start, t1 - t0, used_since(cpu0, cpu1), x_cpu1 - x_cpu0, stopped)
 
 
 def figures(samples, x_start, window, mover, server, stopped):
@@ -155,17 +181,17 @@ def figures(samples, x_start, window, mover, server, stopped):
             "server": server / window_ticks * 1000, "stopped": stopped}
 
 
-def measure_loop(host, server_pid, seconds):
-    host.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
+def measure_loop(host, server_pid, seconds, y):
+    host.move_pointer(SCREEN[0] // 2, y)
     loop = subprocess.Popen(["bash", "-c", XDOTOOL_LOOP, "loop", str(SCREEN[0] // 2),
-                             str(SCREEN[1] // 2), str(STEP), str(SCREEN[0])],
+                             str(y), str(STEP), str(SCREEN[0])],
                             env=host.env, start_new_session=True)
     try:
         time.sleep(1)
         x_start, _ = host.pointer()
-        cpu0, x_cpu0, t0 = cpu_seconds(loop.pid, True), cpu_seconds(server_pid), time.monotonic()
+        cpu0, x_cpu0, t0 = cpu_seconds(loop.pid, True), thread_seconds(server_pid), time.monotonic()
         samples = watch(host, seconds)
-        cpu1, x_cpu1, t1 = cpu_seconds(loop.pid, True), cpu_seconds(server_pid), time.monotonic()
+        cpu1, x_cpu1, t1 = cpu_seconds(loop.pid, True), thread_seconds(server_pid), time.monotonic()
     finally:
         os.killpg(loop.pid, 9)
         loop.wait(10)
@@ -173,30 +199,43 @@ def measure_loop(host, server_pid, seconds):
 
 
 def main():
-    native = Path(sys.argv[1] if len(sys.argv) > 1 else REPO / "build/linux/pendrel")
-    exe = Path(sys.argv[2] if len(sys.argv) > 2 else REPO / "build/win64/pendrel.exe")
-    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30.0
+    args = sys.argv[1:]
+    through_window = "--through-window" in args
+    args = [a for a in args if a != "--through-window"]
+    native = Path(args[0] if len(args) > 0 else REPO / "build/linux/pendrel")
+    exe = Path(args[1] if len(args) > 1 else REPO / "build/win64/pendrel.exe")
+    seconds = float(args[2]) if len(args) > 2 else 30.0
     if not WATCHER.is_file():
         print(f"build the sampler first: cmake --build --preset linux --target pointer_watch",
               file=sys.stderr)
         return 2
-    rows = {}
+    rows, line = {}, None
     with NativeHost(native, size=SCREEN) as host:
         server = host.server_pid
         if native.is_file():
+            host.start_program(ini=SETTINGS)
+            line = motion_line(host, through_window)
+            host.quit()
             rows["native program"] = measure_program(
-                host, server, lambda: cpu_seconds(host.pid), seconds)
+                host, server, lambda: {host.pid: thread_seconds(host.pid)}, seconds, line)
         if exe.is_file():
             with WineHost(exe, size=SCREEN, display=host.display) as wine:
                 wine._prepare_prefix()
+                if line is None:
+                    wine.start_program(ini=SETTINGS)
+                    line = motion_line(wine, through_window)
+                    wine.quit()
                 rows["pendrel.exe under Wine"] = measure_program(
                     wine, server,
-                    lambda: sum(cpu_seconds(p) for p in prefix_processes(wine.prefix)),
-                    seconds)
-        rows["bash: xdotool mousemove; sleep 0.05"] = measure_loop(host, server, seconds)
+                    lambda: {p: cpu_seconds(p) for p in prefix_processes(wine.prefix)},
+                    seconds, line)
+        line = SCREEN[1] - 20 if line is None else line
+        rows["bash: xdotool mousemove; sleep 0.05"] = measure_loop(host, server, seconds, line)
 
-    print(f"\n{seconds:.0f} s of motion each, 10 px a tick, one Xvfb {SCREEN[0]}x{SCREEN[1]};"
-          f" CPU from /proc (the shell loop in {1000 // CLOCK_TICK} ms steps).\n")
+    where = "through the program's window" if through_window else "below the program's window"
+    print(f"\n{seconds:.0f} s of motion each, 10 px a tick at y={line} ({where}), one Xvfb "
+          f"{SCREEN[0]}x{SCREEN[1]}; CPU from /proc (Wine and the shell loop in "
+          f"{1000 // CLOCK_TICK} ms steps).\n")
     print("| mover | ticks | mean period | CPU per tick: mover | X server | both "
           "| stopped, 10 s |")
     print("|---|---:|---:|---:|---:|---:|---:|")

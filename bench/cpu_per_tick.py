@@ -40,8 +40,13 @@ WATCHER = REPO / "build" / "linux" / "bench" / "pointer_watch"
 XDOTOOL_LOOP = r"""
 x=$1; y=$2; step=$3; right=$4; forward=1
 while :; do
-  if [ $forward = 1 ]; then n=$((x + step)); if [ $n -gt $right ]; then forward=0; x=$((x - step)); else x=$n; fi
-  else n=$((x - step)); if [ $n -lt 0 ]; then forward=1; x=$((x + step)); else x=$n; fi; fi
+  if [ $forward = 1 ]; then
+    n=$((x + step))
+    if [ $n -gt $right ]; then forward=0; x=$((x - step)); else x=$n; fi
+  else
+    n=$((x - step))
+    if [ $n -lt 0 ]; then forward=1; x=$((x + step)); else x=$n; fi
+  fi
   xdotool mousemove $x $y
   sleep 0.05
 done

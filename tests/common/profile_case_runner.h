@@ -13,6 +13,7 @@
 
 #include "profile_cases.h"
 #include "settings/ini.h"
+#include "settings/settings_file.h"
 
 namespace pendrel::profile_cases {
 
@@ -57,6 +58,18 @@ inline std::optional<std::string> FileBytes(const std::filesystem::path& path) {
 
 inline std::string PrintableFile(const std::optional<std::string>& bytes) {
     return bytes ? Printable(*bytes) : std::string("<no file>");
+}
+
+// Writes every list's default as the program does at shutdown with default selections;
+// non-zero when all four writes succeeded.
+inline int32_t WriteDefaults(ProfileFunctions& profile, const std::filesystem::path& path) {
+    int32_t all = 1;
+    for (const SettingKey& key : SettingKeys()) {
+        if (F_WriteIni(profile, kIniSection, key.key, key.fallback, path) == 0) {
+            all = 0;
+        }
+    }
+    return all;
 }
 
 // Every case in a file of its own under `folder` (a new name each time, so that nothing a

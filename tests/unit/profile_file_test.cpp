@@ -210,16 +210,6 @@ protected:
         fs::remove_all(folder, error);
         EXPECT_FALSE(error) << error.message();
     }
-
-    int32_t WriteDefaults(const fs::path& path) {
-        int32_t all = 1;
-        for (const SettingKey& key : SettingKeys()) {
-            if (F_WriteIni(profile, kIniSection, key.key, key.fallback, path) == 0) {
-                all = 0;
-            }
-        }
-        return all;
-    }
 };
 
 TEST_F(FileProfileTest, FollowsTheRulesTable) {
@@ -232,7 +222,7 @@ TEST_F(FileProfileTest, FirstSaveMakesTheFoldersAndTheFourLines) {
     const fs::path config = folder / "config";
     const fs::path ini = config / "pendrel" / "Pendrel.ini";
     const mode_t oldMask = ::umask(022);
-    const int32_t written = WriteDefaults(ini);
+    const int32_t written = profile_cases::WriteDefaults(profile, ini);
     ::umask(oldMask);
     ASSERT_NE(written, 0);
     EXPECT_EQ(Printable(ReadBytes(ini)),

@@ -57,22 +57,11 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-
-    // Writes every list's default as the program does at shutdown with default selections.
-    int32_t WriteDefaults(const fs::path& path) {
-        int32_t all = 1;
-        for (const SettingKey& key : SettingKeys()) {
-            if (F_WriteIni(profile, kIniSection, key.key, key.fallback, path) == 0) {
-                all = 0;
-            }
-        }
-        return all;
-    }
 };
 
 TEST_F(ProfileTest, DefaultsIntoANewFileGiveExactlyTheSectionAndFourLines) {
     const fs::path ini = folder / "Pendrel.ini";
-    ASSERT_NE(WriteDefaults(ini), 0);
+    ASSERT_NE(profile_cases::WriteDefaults(profile, ini), 0);
     EXPECT_EQ(ReadBytes(ini), "[Option]\r\nMOVE_1=0\r\nMOVE_2=2\r\nBUTTON_1=0\r\nBUTTON_2=0\r\n");
     for (const SettingKey& key : SettingKeys()) {
         SCOPED_TRACE(std::string(key.key));
@@ -122,7 +111,7 @@ TEST_F(ProfileTest, FailedWriteReturnsZeroAndLeavesTheDefaults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(profile.WriteString(kIniSection, "MOVE_2", "4", c.ini), 0);
-        EXPECT_EQ(WriteDefaults(c.ini), 0);
+        EXPECT_EQ(profile_cases::WriteDefaults(profile, c.ini), 0);
         EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_2", "2", c.ini), "2");
     }
     EXPECT_TRUE(fs::is_directory(directoryInTheWay));

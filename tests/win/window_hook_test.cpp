@@ -66,8 +66,12 @@ protected:
         GlobalDeleteAtom(static_cast<ATOM>(g_intHotKeyStop));
         DestroyWindow(window);
         // The hook keeps the last procedure it replaced; that one belonged to this window.
+        // No other test may see this one's atoms, procedure or target.
         g_lngPrevWndProc = 0;
         g_hotKeyTarget = nullptr;
+        g_intHotKeyStart = 0;
+        g_intHotKeyStop = 0;
+        g_blnInProc = 0;
     }
 
     // Posts a hotkey message as the system does and lets it arrive.
@@ -219,8 +223,6 @@ TEST_F(WindowHookTest, TheGrabberTakesAndReleasesAtomsKeysAndHook) {
     grabber.ReleaseKeys();
     EXPECT_TRUE(keyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F7));
     DestroyWindow(other);
-    // TearDown deletes these again: harmless, as atoms of 0 or gone.
-    g_intHotKeyStart = g_intHotKeyStop = 0;
 }
 
 }  // namespace

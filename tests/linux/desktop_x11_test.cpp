@@ -12,13 +12,21 @@
 namespace pendrel {
 namespace {
 
-// The X desktop on Qt's own connection, checked from a connection of the test's own.
+// The X desktop on its own connection, checked from a connection of the test's.
 class X11DesktopTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(probe.Connected()); }
     void TearDown() override {
         probe.Delete("_NET_WORKAREA");
         probe.Delete("_NET_CURRENT_DESKTOP");
+    }
+
+    // The pointer as the test's connection sees it once the server has handled everything
+    // the desktop sent: a motion goes out without an answer, and only a round trip on the
+    // same connection (the next tick's read) is sure to come after it.
+    Point PointerAfterDesktop() {
+        static_cast<void>(desktop.GetCursorPos());
+        return probe.Pointer();
     }
 
     X11Probe probe;
@@ -30,15 +38,15 @@ TEST_F(X11DesktopTest, PointerLandsOnTheExactDevicePixelAndReadsBack) {
          {Point{0, 0}, Point{1, 1}, Point{512, 384}, Point{333, 701}, Point{1023, 767}}) {
         SCOPED_TRACE(testing::Message() << target.x << "," << target.y);
         EXPECT_TRUE(desktop.SetCursorPos(target));
-        EXPECT_EQ(probe.Pointer(), target);
         EXPECT_EQ(desktop.GetCursorPos(), target);
+        EXPECT_EQ(probe.Pointer(), target);
     }
     // The server holds the pointer on the screen, each axis apart.
     EXPECT_TRUE(desktop.SetCursorPos({5000, -20}));
-    EXPECT_EQ(probe.Pointer(), (Point{1023, 0}));
+    EXPECT_EQ(PointerAfterDesktop(), (Point{1023, 0}));
     // A position the protocol cannot carry is refused, not wrapped round.
     EXPECT_FALSE(desktop.SetCursorPos({70000, 10}));
-    EXPECT_EQ(probe.Pointer(), (Point{1023, 0}));
+    EXPECT_EQ(PointerAfterDesktop(), (Point{1023, 0}));
 }
 
 TEST_F(X11DesktopTest, WorkAreaIsTheScreenInDevicePixelsWhenNoWindowManagerTellsIt) {
@@ -93,7 +101,7 @@ TEST_F(X11DesktopTest, EachSpeedMovesThePointerByItsStepInDevicePixels) {
         form.mnuExeMouse_Click(0);
         ASSERT_TRUE(desktop.SetCursorPos({500, 400}));
         form.Timer1_Timer();
-        EXPECT_EQ(probe.Pointer(), (Point{500 + steps[speed], 400 + steps[speed]}));
+        EXPECT_EQ(PointerAfterDesktop(), (Point{500 + steps[speed], 400 + steps[speed]}));
         form.mnuExeMouse_Click(1);
     }
     g_objFile.reset();

@@ -321,6 +321,8 @@ TEST_F(MainWindowQtTest, StartMovesTheRealPointerByTheStepOnTheTimer) {
     ASSERT_TRUE(window->TimerEnabled());
     QTest::qWait(280);
     static_cast<QPushButton*>(Control(ControlId::kCmdExeMous1))->click();
+    // The last motion went out without an answer; a read on its connection comes after it.
+    static_cast<void>(desktop.GetCursorPos());
     const Point moved = probe.Pointer();
     const int ticks = (moved.x - 200) / 30;
     EXPECT_EQ(moved, (Point{200 + ticks * 30, 200 + ticks * 30}));

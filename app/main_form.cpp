@@ -242,10 +242,14 @@ void frmMain::S_SetIniFromForm() {
     }
 }
 
-// The motion goes on while the window is in the tray.
+// The motion goes on while the window is in the tray. Where there is no tray, a hidden
+// window could only be ended by killing the program: it is minimized instead.
 void frmMain::mnuFileTask_Click() {
-    m_view.AddTrayIcon();
-    m_view.SetVisible(false);
+    if (m_view.AddTrayIcon()) {
+        m_view.SetVisible(false);
+    } else {
+        m_view.Minimize();
+    }
 }
 
 void frmMain::TrayIcon_Callback(TrayPress press) {

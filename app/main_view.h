@@ -34,8 +34,11 @@ public:
 
     // Hides or shows the window; shown, it comes to the front.
     virtual void SetVisible(bool visible) = 0;
+    // Minimizes the window to the taskbar.
+    virtual void Minimize() = 0;
     // The notification-area icon: the window's icon with the program's title as its tip.
-    virtual void AddTrayIcon() = 0;
+    // False when there is no notification area to show it in (no tray host running).
+    virtual bool AddTrayIcon() = 0;
     // Deletes the icon; harmless when none was ever added.
     virtual void DeleteTrayIcon() = 0;
     // Opens the menu as a popup at the pointer, in front of every window, and returns when

@@ -362,7 +362,7 @@ void QtMainWindow::SetVisible(bool visible) {
     activateWindow();
 }
 
-void QtMainWindow::AddTrayIcon() {
+bool QtMainWindow::AddTrayIcon() {
     if (!m_tray) {
         m_tray = std::make_unique<QSystemTrayIcon>(windowIcon());
         m_tray->setToolTip(ToQString(kAppTitle));
@@ -376,7 +376,13 @@ void QtMainWindow::AddTrayIcon() {
                              }
                          });
     }
+    // Shown also where no tray host runs yet: one that starts later takes the icon in.
     m_tray->show();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtMainWindow::Minimize() {
+    showMinimized();
 }
 
 void QtMainWindow::DeleteTrayIcon() {

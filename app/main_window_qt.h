@@ -31,6 +31,9 @@ public:
 
     // Runs start-up, then shows the window centred on the primary screen.
     void Load();
+    // The shutdown sequence, once, whichever comes first: the window's close, or the end of
+    // the program or the session without it.
+    void UnloadForm();
 
     frmMain& Form() { return m_form; }
     QWidget* Control(ControlId id) const { return m_controls[Slot(id)]; }
@@ -54,7 +57,8 @@ public:
     void Unload() override;
     void MsgBox(std::string_view text, MessageKind kind) override;
     void SetVisible(bool visible) override;
-    void AddTrayIcon() override;
+    bool AddTrayIcon() override;
+    void Minimize() override;
     void DeleteTrayIcon() override;
     void PopupMenu(MenuId menu) override;
     void ShowAbout() override;
@@ -72,7 +76,6 @@ private:
     QWidget* MnemonicButton(const QKeyEvent& key) const;
     void OpenMenuBarByKeyboard();
     void EnsureFocus();
-    void UnloadForm();
 
     frmMain m_form;
     std::array<QWidget*, 11> m_controls{};  // owned by the window

@@ -430,7 +430,7 @@ void MainWindow::SetVisible(bool visible) {
     SetForegroundWindow(Handle());
 }
 
-void MainWindow::AddTrayIcon() {
+bool MainWindow::AddTrayIcon() {
     m_nidTray = NOTIFYICONDATAW{};
     m_nidTray.cbSize = sizeof(m_nidTray);
     m_nidTray.hWnd = Handle();
@@ -440,7 +440,13 @@ void MainWindow::AddTrayIcon() {
     m_nidTray.hIcon = reinterpret_cast<HICON>(GetClassLongPtrW(Handle(), GCLP_HICONSM));
     const std::wstring tip = Widen(kAppTitle);
     tip.copy(m_nidTray.szTip, std::size(m_nidTray.szTip) - 1);
-    Shell_NotifyIconW(NIM_ADD, &m_nidTray);
+    // A second tray command finds the icon there already: the shell refuses to add it again
+    // and still shows it.
+    return Shell_NotifyIconW(NIM_ADD, &m_nidTray) || Shell_NotifyIconW(NIM_MODIFY, &m_nidTray);
+}
+
+void MainWindow::Minimize() {
+    ShowWindow(Handle(), SW_MINIMIZE);
 }
 
 void MainWindow::DeleteTrayIcon() {

@@ -54,7 +54,8 @@ public:
     void Unload() override;
     void MsgBox(std::string_view text, MessageKind kind) override;
     void SetVisible(bool visible) override;
-    void AddTrayIcon() override;
+    bool AddTrayIcon() override;
+    void Minimize() override;
     void DeleteTrayIcon() override;
     void PopupMenu(MenuId menu) override;
     void ShowAbout() override;

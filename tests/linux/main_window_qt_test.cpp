@@ -348,15 +348,20 @@ TEST_F(MainWindowQtTest, ClosingUnloadsTheFormOnce) {
 
 // To the tray and back: the icon is the window's with the program's title; a left press
 // shows the window at the front, a right press opens the POPUP menu at the pointer.
-TEST_F(MainWindowQtTest, TrayHidesAndRestoresTheWindowAndOpensThePopup) {
+// The test's X server has no tray host (the end-to-end suite has one): the window goes to
+// the taskbar, never out of reach; the icon waits for a tray to appear.
+TEST_F(MainWindowQtTest, WithoutATrayTheWindowIsMinimizedAndThePopupStillWorks) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     window->Form().MenuPicked(CommandNumber(MenuCommand::kFileTask));
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }));
     ASSERT_NE(window->TrayIcon(), nullptr);
     EXPECT_EQ(window->TrayIcon()->toolTip(), Q(kAppTitle));
     EXPECT_FALSE(window->TrayIcon()->icon().isNull());
 
     window->Form().TrayIcon_Callback(TrayPress::kLeft);
     EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
     ASSERT_TRUE(desktop.SetCursorPos({300, 200}));

@@ -42,6 +42,7 @@ struct ViewState {
 class FakeView final : public MainView {
 public:
     ViewState state;
+    bool trayAvailable = true;  // whether a tray host shows the icon
     // The window's own calls in order, for what only order shows (tray, popup).
     std::vector<std::string> calls;
 
@@ -69,7 +70,11 @@ public:
         state.visible = visible;
         calls.push_back(visible ? "show" : "hide");
     }
-    void AddTrayIcon() override { calls.push_back("tray add"); }
+    bool AddTrayIcon() override {
+        calls.push_back("tray add");
+        return trayAvailable;
+    }
+    void Minimize() override { calls.push_back("minimize"); }
     void DeleteTrayIcon() override { calls.push_back("tray delete"); }
     void ShowAbout() override { calls.push_back("about"); }
     void PopupMenu(MenuId menu) override {

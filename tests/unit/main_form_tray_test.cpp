@@ -47,6 +47,17 @@ TEST_F(FormTrayTest, ALeftPressShowsTheWindowAndARightOneOpensThePopup) {
     EXPECT_TRUE(view.state.visible);
 }
 
+// With no tray to bring it back from, the window goes to the taskbar instead of away.
+TEST_F(FormTrayTest, WithoutATrayTheWindowIsMinimizedNotHidden) {
+    view.trayAvailable = false;
+    form.cmdExeMous_Click(0);
+    view.calls.clear();
+    form.mnuFileTask_Click();
+    EXPECT_EQ(view.calls, (Calls{"tray add", "minimize"}));
+    EXPECT_TRUE(view.state.visible);
+    EXPECT_TRUE(view.state.timer) << "the motion goes on";
+}
+
 TEST_F(FormTrayTest, TheIconIsDeletedAtShutdownEvenIfNeverAdded) {
     form.Form_Unload();
     EXPECT_EQ(view.calls, (Calls{"tray delete"}));

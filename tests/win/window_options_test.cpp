@@ -238,6 +238,12 @@ TEST_F(WindowOptionsTest, TrayHidesTheWindowAndOnlyALeftPressOnTheIconBringsItBa
     TrayPress(WM_LBUTTONDOWN);
     EXPECT_TRUE(IsWindowVisible(Handle()));
     EXPECT_TRUE(TrayIconExists()) << "showing the window keeps the icon";
+
+    // Again, with the icon still there: the shell refuses to add it twice, and the window
+    // goes to the tray all the same, not to the taskbar.
+    Command(MenuCommand::kFileTask);
+    EXPECT_FALSE(IsWindowVisible(Handle()));
+    EXPECT_FALSE(IsIconic(Handle()));
 }
 
 TEST_F(WindowOptionsTest, ARestartedShellGetsTheIconBack) {

@@ -62,19 +62,19 @@ uint64_t Bytes(uint64_t blocks, uint64_t blockSize) {
     return blocks * blockSize;
 }
 
-// A hidden name beside `path`: its own name with a dot before and `suffix` after.
+// A hidden name in the folder of `path` for what is put in its place in one rename. It does
+// not borrow the name itself, which may already be as long as a name can be.
 std::string HiddenNameBeside(const std::string& path, const std::string& suffix) {
-    std::string name(1, '.');
-    name += BaseName(path);
+    std::string name(".pendrel-");
     name += suffix;
     return JoinPath(ParentOf(path), name);
 }
 
-// A name beside `path` that no one else uses, for what is put in its place in one rename.
+// A name beside `path` that no one else uses.
 std::string TemporaryNameBeside(const std::string& path) {
     static std::atomic<unsigned> counter{0};
-    return HiddenNameBeside(path, ".pendrel-" + std::to_string(getpid()) + "-" +
-                                      std::to_string(counter.fetch_add(1)));
+    return HiddenNameBeside(
+        path, "link-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)));
 }
 
 // A symbolic link made beside `path` and renamed over it: whoever looks sees the old link
@@ -264,7 +264,7 @@ private:
         if (!SameInode(opened, source) || !S_ISREG(opened.st_mode)) {
             return shell_code::kFileNotFound;  // replaced while we looked: not what was named
         }
-        std::string temporary = HiddenNameBeside(to, ".XXXXXX");
+        std::string temporary = HiddenNameBeside(to, "copy-XXXXXX");
         const int out = mkostemp(temporary.data(), O_CLOEXEC);
         if (out < 0) {
             return ShellCodeFromErrno(errno);
@@ -309,8 +309,7 @@ private:
 // Removes the folder `name` in `parentDir` with everything in it, through descriptors opened
 // without following links: a link inside is removed, never what it points to.
 int RemoveTreeAt(int parentDir, const std::string& name) {
-    const int fd =
-        openat(parentDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openat(parentDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return errno;
     }
@@ -532,7 +531,8 @@ int ReadSymlink(std::string_view path, std::string& target) {
     }
     std::string text(256, '\0');
     for (;;) {
-        const ssize_t length = readlink(native->c_str(), text.data(), text.size());
+        const ssize_t length =
+            readlink(WithoutTrailingSeparators(*native).c_str(), text.data(), text.size());
         if (length < 0) {
             return errno;
         }

@@ -15,13 +15,13 @@ namespace pendrel {
 // a caller written against the Windows class reads the same numbers here.
 namespace shell_code {
 inline constexpr int32_t kSuccess = 0;
-inline constexpr int32_t kFileNotFound = 2;       // ERROR_FILE_NOT_FOUND
-inline constexpr int32_t kPathNotFound = 3;       // ERROR_PATH_NOT_FOUND
-inline constexpr int32_t kAccessDenied = 5;       // ERROR_ACCESS_DENIED
-inline constexpr int32_t kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
-inline constexpr int32_t kNotSupported = 50;      // ERROR_NOT_SUPPORTED
-inline constexpr int32_t kDiskFull = 112;         // ERROR_DISK_FULL
-inline constexpr int32_t kSameFile = 0x71;        // DE_SAMEFILE
+inline constexpr int32_t kFileNotFound = 2;                // ERROR_FILE_NOT_FOUND
+inline constexpr int32_t kPathNotFound = 3;                // ERROR_PATH_NOT_FOUND
+inline constexpr int32_t kAccessDenied = 5;                // ERROR_ACCESS_DENIED
+inline constexpr int32_t kSharingViolation = 32;           // ERROR_SHARING_VIOLATION
+inline constexpr int32_t kNotSupported = 50;               // ERROR_NOT_SUPPORTED
+inline constexpr int32_t kDiskFull = 112;                  // ERROR_DISK_FULL
+inline constexpr int32_t kSameFile = 0x71;                 // DE_SAMEFILE
 inline constexpr int32_t kDestinationInsideSource = 0x76;  // DE_DESTSUBTREE
 inline constexpr int32_t kFolderOntoFile = 0x7E;           // DE_FLDDESTISFILE
 inline constexpr int32_t kFileOntoFolder = 0x80;           // DE_FILEDESTISFLD

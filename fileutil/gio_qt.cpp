@@ -75,8 +75,8 @@ CommandLine SplitCommandLine(std::string_view text) {
     gchar** argv = nullptr;
     GError* error = nullptr;
     if (!g_shell_parse_argv(command.c_str(), nullptr, &argv, &error)) {
-        line.error = g_error_matches(error, G_SHELL_ERROR, G_SHELL_ERROR_EMPTY_STRING) ? ENOENT
-                                                                                       : EINVAL;
+        line.error =
+            g_error_matches(error, G_SHELL_ERROR, G_SHELL_ERROR_EMPTY_STRING) ? ENOENT : EINVAL;
         g_error_free(error);
         return line;
     }

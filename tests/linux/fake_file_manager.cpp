@@ -46,10 +46,10 @@ public:
         if (log.open(QIODevice::Append)) {
             log.write(line.toUtf8() + '\n');
         }
-        connection.send(m_refuse ? message.createErrorReply(
-                                       QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                                       QStringLiteral("refused by the test"))
-                                 : message.createReply());
+        connection.send(
+            m_refuse ? message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                                QStringLiteral("refused by the test"))
+                     : message.createReply());
         return true;
     }
 

@@ -134,7 +134,8 @@ TEST_F(QtFileTest, DiskSizeOfATmpfsIsTheSizeItWasMountedWith) {
         std::string device, mountPoint, type, options;
         fields >> device >> mountPoint >> type >> options;
         const size_t size = options.find("size=");
-        if (type != "tmpfs" || size == std::string::npos || mountPoint.find('\\') != std::string::npos) {
+        if (type != "tmpfs" || size == std::string::npos ||
+            mountPoint.find('\\') != std::string::npos) {
             continue;
         }
         const std::string value = options.substr(size + 5, options.find(',', size) - size - 5);
@@ -278,6 +279,7 @@ protected:
             file.F_GetFileDialog(bOpenFlg, nullptr, "テキスト (*.txt)\0*.txt;*.log\0すべて\0*.*\0"s,
                                  folder.Path().string(), "選んでください", defExt, bSumFlg);
         EXPECT_TRUE(script.Done()) << "the dialog did not go as the script expected";
+        EXPECT_EQ(script.Unexpected(), 0) << "a window no one expected";
         return result;
     }
 };
@@ -287,38 +289,32 @@ TEST_F(FileDialogTest, ChosenFilesComeBackAsTheCommonDialogLeavesThem) {
     const fs::path dir = folder.Path();
     const std::string longName = std::string(240, 'l') + ".txt";
     folder.NewFile(longName);
-    ASSERT_GT(QString::fromStdString((dir / longName).string()).size(), 255);
+    ASSERT_GT((dir / longName).string().size(), 255u);
     const struct {
         const char* name;
         int16_t bOpenFlg;
         int16_t bSumFlg;
         std::string defExt;
-        QString typed;
+        std::string typed;
         std::vector<Box::StandardButton> answers;
         bool cancelAtEnd;
         std::string expected;
     } cases[] = {
+        // clang-format off
         {"open one", -1, 0, "", "one.txt", {}, false, dir / "one.txt"},
         {"open one, Japanese", -1, 0, "", "三.txt", {}, false, dir / "三.txt"},
         // The Open button stays off for a name that does not exist.
         {"open one that is missing", -1, 0, "", "missing.txt", {}, false, ""},
-        {"open several",
-         -1,
-         -1,
-         "",
-         "\"one.txt\" \"two.txt\" \"三.txt\"",
-         {},
-         false,
+        {"open several", -1, -1, "", "\"one.txt\" \"two.txt\" \"三.txt\"", {}, false,
          SelectionBuffer(dir, {"one.txt", "two.txt", "三.txt"})},
         // One file of a multiple selection: its full path, then the NULs.
         {"open several, one chosen", -1, -1, "", "one.txt", {}, false,
          SelectionBuffer(dir / "one.txt", {})},
         // Any bSumFlg but 0 and -1 makes the buffer large and the answer one cut path.
         {"bSumFlg 1", -1, 1, "", "two.txt", {}, false, dir / "two.txt"},
-        {"path longer than 255 for the small buffer", -1, 0, "", QString::fromStdString(longName),
-         {}, false, ""},
-        {"the same path for the large buffer", -1, 1, "", QString::fromStdString(longName), {},
-         false, dir / longName},
+        // A choice longer than the buffer fails the dialog, as it fails the common one.
+        {"path longer than 255 for the small buffer", -1, 0, "", longName, {}, false, ""},
+        {"the same path for the large buffer", -1, 1, "", longName, {}, false, dir / longName},
         // Save adds the default extension, and asks before it replaces.
         {"save over an existing file, yes", 0, 0, "txt", "notes", {Box::Yes}, false,
          dir / "notes.txt"},
@@ -326,12 +322,14 @@ TEST_F(FileDialogTest, ChosenFilesComeBackAsTheCommonDialogLeavesThem) {
         // Save also wants a file that exists.
         {"save to a new name", 0, 0, "txt", "new", {Box::Ok}, true, ""},
         {"cancelled", -1, 0, "", "", {}, false, ""},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SeenDialog seen;
         const std::string result =
-            Run(c.bOpenFlg, c.bSumFlg, c.defExt, c.typed, c.answers, c.cancelAtEnd, seen);
+            Run(c.bOpenFlg, c.bSumFlg, c.defExt, QString::fromStdString(c.typed), c.answers,
+                c.cancelAtEnd, seen);
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(seen.boxes.size(), c.answers.size());
         if (c.bSumFlg == -1) {
@@ -344,12 +342,14 @@ TEST_F(FileDialogTest, SaveQuestionsNameTheFile) {
     SeenDialog replace;
     Run(0, 0, "txt", "notes", {QMessageBox::No}, true, replace);
     ASSERT_EQ(replace.boxes.size(), 1u);
-    EXPECT_TRUE(replace.boxes[0].contains(QStringLiteral("notes.txt"))) << replace.boxes[0].toStdString();
+    EXPECT_TRUE(replace.boxes[0].contains(QStringLiteral("notes.txt")))
+        << replace.boxes[0].toStdString();
 
     SeenDialog missing;
     Run(0, 0, "txt", "新しい", {QMessageBox::Ok}, true, missing);
     ASSERT_EQ(missing.boxes.size(), 1u);
-    EXPECT_TRUE(missing.boxes[0].contains(QStringLiteral("新しい.txt"))) << missing.boxes[0].toStdString();
+    EXPECT_TRUE(missing.boxes[0].contains(QStringLiteral("新しい.txt")))
+        << missing.boxes[0].toStdString();
     EXPECT_FALSE(fs::exists(folder / "新しい.txt"));
 }
 
@@ -377,9 +377,8 @@ TEST_F(FileDialogTest, TheDialogIsSetUpFromTheArguments) {
         EXPECT_EQ(Run(c.bOpenFlg, c.bSumFlg, "md", "", {}, false, seen), "");
         EXPECT_EQ(seen.title, QStringLiteral("選んでください"));
         EXPECT_EQ(seen.directory, QString::fromStdString(folder.Path().string()));
-        EXPECT_EQ(seen.filters,
-                  (QStringList{QStringLiteral("テキスト (*.txt) (*.txt *.log)"),
-                               QStringLiteral("すべて (*)")}));
+        EXPECT_EQ(seen.filters, (QStringList{QStringLiteral("テキスト (*.txt) (*.txt *.log)"),
+                                             QStringLiteral("すべて (*)")}));
         EXPECT_EQ(seen.fileMode, c.fileMode);
         EXPECT_EQ(seen.acceptMode, c.acceptMode);
         EXPECT_EQ(seen.defaultSuffix, c.defaultSuffix);

@@ -108,8 +108,8 @@ void SetOpener(bool present) {
         fs::remove(opener, ignored);
         return;
     }
-    WriteProgram(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + g_desktop.openedLog.string() +
-                             "'\n");
+    WriteProgram(opener,
+                 "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + g_desktop.openedLog.string() + "'\n");
 }
 
 std::string OpenedSoFar() {
@@ -118,8 +118,8 @@ std::string OpenedSoFar() {
 }
 
 bool WaitUntilOpened(const std::string& line) {
-    return QTest::qWaitFor(
-        [&] { return OpenedSoFar().find(line + "\n") != std::string::npos; }, 5000);
+    return QTest::qWaitFor([&] { return OpenedSoFar().find(line + "\n") != std::string::npos; },
+                           5000);
 }
 
 }  // namespace pendrel::test

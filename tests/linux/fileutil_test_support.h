@@ -45,7 +45,8 @@ inline void WriteBytes(const fs::path& path, const std::string& bytes) {
 
 // The file: address Qt hands to the opener for a local path.
 inline std::string FileUrl(const fs::path& path) {
-    return QUrl::fromLocalFile(QString::fromStdString(path.string())).toString(QUrl::FullyEncoded)
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()))
+        .toString(QUrl::FullyEncoded)
         .toStdString();
 }
 

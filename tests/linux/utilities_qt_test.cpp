@@ -168,8 +168,7 @@ TEST_F(QtFileExeTest, GetPathWithRelationNamesTheProgramOfTheFilesType) {
         {"text, a program named by full path", folder.NewFile("メモ.txt"), Desktop().editor},
         {"picture, a program found on PATH", folder.NewFile("画像.png", png), Desktop().viewer},
         {"type whose program is not installed", folder.NewFile("表.pdf", "%PDF-1.4\n"), ""},
-        {"type without a program", folder.NewFile("data.pendrel-unknown", "\x01\x02\x03\x04"s),
-         ""},
+        {"type without a program", folder.NewFile("data.pendrel-unknown", "\x01\x02\x03\x04"s), ""},
         {"missing document", folder / "missing.txt", ""},
         {"empty", "", ""},
         {"a folder", folder.Path(), ""},
@@ -209,9 +208,11 @@ protected:
 TEST_F(FileOperationTest, FileCopyLeavesACopyWithTheSameContentsAndTimes) {
     const fs::path target = folder / "コピー先";
     fs::create_directory(target);
-    for (const char* name : {"copy.dat", "複写する名前.dat"}) {
+    // The last name is as long as a name can be: the temporary beside it must not be longer.
+    const std::string longest = std::string(251, 'n') + ".dat";
+    for (const std::string& name : {"copy.dat"s, "複写する名前.dat"s, longest}) {
         SCOPED_TRACE(name);
-        const fs::path source = folder.NewFile(name, std::string("contents of ") + name);
+        const fs::path source = folder.NewFile(name, "contents of " + name);
         fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write);
         fs::last_write_time(source, fs::last_write_time(source) - std::chrono::hours(30));
         EXPECT_EQ(Copy(source, target), 0);
@@ -299,12 +300,12 @@ TEST_F(FileOperationTest, FileCopyOfNothingCopyableFailsAndCopiesNothing) {
         int32_t expected;
     } cases[] = {
         {"missing", folder / "missing.dat", target, 2},
-        {"one of two missing", present.string() + '\0' + (folder / "missing.dat").string(),
-         target, 2},
+        {"one of two missing", present.string() + '\0' + (folder / "missing.dat").string(), target,
+         2},
         {"empty", "", target, 5},
-        {"onto itself", present, folder.Path(), 0x71},                 // DE_SAMEFILE
-        {"folder into itself", tree, tree / "inner", 0x76},            // DE_DESTSUBTREE
-        {"folder onto a file", tree, present, 0x7E},                   // DE_FLDDESTISFILE
+        {"onto itself", present, folder.Path(), 0x71},       // DE_SAMEFILE
+        {"folder into itself", tree, tree / "inner", 0x76},  // DE_DESTSUBTREE
+        {"folder onto a file", tree, present, 0x7E},         // DE_FLDDESTISFILE
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -532,19 +533,17 @@ TEST_F(QtFileExeTest, GetPathFromLnkFailureShowsTheErrorBoxOnlyForMinusOne) {
         int16_t bErrDisp;
         int error;
     } cases[] = {
-        {"file, -1", notALink, -1, EINVAL},
-        {"file, 0", notALink, 0, EINVAL},
-        {"file, 1", notALink, 1, EINVAL},
-        {"missing, -1", folder / "missing", -1, ENOENT},
+        {"file, -1", notALink, -1, EINVAL}, {"file, 0", notALink, 0, EINVAL},
+        {"file, 1", notALink, 1, EINVAL},   {"missing, -1", folder / "missing", -1, ENOENT},
         {"empty, 0", "", 0, ENOENT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<SeenBox> seen;
-        const ModalScript script(
-            Answers(c.bErrDisp == -1 ? std::vector{QMessageBox::Ok}
-                                     : std::vector<QMessageBox::StandardButton>{},
-                    seen));
+        const ModalScript script(Answers(c.bErrDisp == -1
+                                             ? std::vector{QMessageBox::Ok}
+                                             : std::vector<QMessageBox::StandardButton>{},
+                                         seen));
         EXPECT_EQ(exe.F_GetPathFromLNK(c.path, c.bErrDisp), "");
         EXPECT_TRUE(script.Done());
         EXPECT_EQ(script.Unexpected(), 0);
@@ -668,7 +667,8 @@ TEST_F(ShellWaitProcessTest, ReturnsZeroOnlyOnceTheProgramHasEndedAndRunsNoEvent
 
 TEST_F(ShellWaitProcessTest, AStartFailureReachesTheCallerWithErrnoAndItsText) {
     const fs::path document = folder.NewFile("document.txt", "echo started > started\n");
-    const fs::path script = folder.NewFile("no-interpreter", "touch " + (folder / "ran").string() + "\n");
+    const fs::path script =
+        folder.NewFile("no-interpreter", "touch " + (folder / "ran").string() + "\n");
     fs::permissions(script, fs::perms::owner_all);
     const struct {
         const char* name;

@@ -216,12 +216,12 @@ def check_icons(usr, windows_icon):
         ico = run_bytes(["convert", f"{windows_icon}[{frame}]", "-depth", "8", "rgba:-"])
         png = run_bytes(["convert", str(icons[n]), "-depth", "8", "rgba:-"])
         check(ico == png, f"icon {n}x{n}: differs from pendrel.ico's {n} pixel image")
-    small = rgb(icons[32], 32)
+    small = rgb(windows_icon, 32, "[1]")
     for n in (48, 256):
         large = rgb(icons[n], 32)
         difference = sum(abs(a - b) for a, b in zip(large, small)) / len(small)
         check(difference < SAME_PICTURE,
-              f"icon {n}x{n}: scaled to 32 pixels it differs from the 32 pixel image by "
+              f"icon {n}x{n}: scaled to 32 pixels it differs from pendrel.ico's by "
               f"{difference:.1f} on average, not the same picture")
 
 
@@ -236,7 +236,9 @@ def validate(usr, deb):
         output = (result.stdout + result.stderr).strip()
         print(f"{Path(command[0]).name}: exit {result.returncode}" +
               (f"\n{output}" if output else ""))
-        check(result.returncode == 0, f"{command[0]} refused {command[-1]}:\n{output}")
+        # desktop-file-validate fails on errors only: its warnings count too.
+        check(result.returncode == 0 and not re.search(r": (error|warning): ", output),
+              f"{command[0]} refused {command[-1]}:\n{output}")
 
     result = subprocess.run(["lintian", "--display-level", ">=info", "--tag-display-limit", "0",
                              deb], capture_output=True, text=True)

@@ -29,7 +29,10 @@ need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
            # The native Linux program: Qt 6 Widgets on X11 (its xcb platform plugin and the
            # OpenGL headers its CMake files ask for), and xcb for the pointer and the keys.
            qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev libxcb-xtest0-dev
-           libxcb-keysyms1-dev)
+           libxcb-keysyms1-dev
+           # The file utilities: GIO for the program of a file type, and for their tests a
+           # private session bus and the MIME database that tells content types.
+           libglib2.0-dev dbus-bin dbus-daemon shared-mime-info)
 
 missing=()
 for pair in "${need[@]}"; do

@@ -47,3 +47,6 @@ foreach(document Readme.txt Help.txt History.txt)
 endforeach()
 add_custom_target(pendrel_documents ALL DEPENDS ${pendrel_linux_documents})
 add_dependencies(pendrel pendrel_documents)
+
+# What `cmake --install` and `cpack` make of this build: the Debian package.
+include(cmake/package_linux.cmake)

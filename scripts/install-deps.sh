@@ -18,6 +18,11 @@ need=(
   "xauth:xauth"
   "xwininfo:x11-utils"
   "python3:python3"
+  # The Debian package: dpkg-shlibdeps (its dependencies) and the package's checkers.
+  "dpkg-shlibdeps:dpkg-dev"
+  "lintian:lintian"
+  "desktop-file-validate:desktop-file-utils"
+  "appstreamcli:appstream"
 )
 # Package-only checks: no command to look for.
 need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic

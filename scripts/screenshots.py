@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""Takes the README's pictures of ペンドレル under Wine, with a window manager.
+"""Takes the README's pictures of ペンドレル with a window manager: pendrel.exe under Wine,
+or the native Linux program.
 
-Usage: python3 scripts/screenshots.py PATH/TO/pendrel.exe OUTDIR
+Usage: python3 scripts/screenshots.py PATH/TO/pendrel.exe|PATH/TO/pendrel OUTDIR
 
 Writes main-window.png (the window as it opens), settings-menu.png (the Settings menu open,
-with its check marks) and about.png (the About dialog), each cropped to what it shows.
+with its check marks) and about.png (the About dialog), each cropped to what it shows; the
+native program's pictures are named linux-main-window.png and so on. Exits with 1 when a
+window did not appear, after writing the pictures taken before it.
 """
 import sys
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-from hosts import HostError, WineHost, wait_for  # noqa: E402
+from hosts import HostError, host_for, wait_for  # noqa: E402
 
 ABOUT_TITLE = "バージョン情報"
 # Settings that show a little of everything: horizontal, fast, and the keys' defaults.
@@ -43,39 +46,50 @@ def appeared(condition, timeout=10):
 
 def main():
     if len(sys.argv) != 3:
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        print(__doc__.strip().splitlines()[3], file=sys.stderr)
         return 2
     out = Path(sys.argv[2])
     out.mkdir(parents=True, exist_ok=True)
-    with WineHost(sys.argv[1], window_manager=True) as host:
-        host.start_program(ini=SETTINGS)
-        frame = host.window_rect(frame=True)
-        # Away from the window, so that no tooltip stands in the pictures.
-        host.move_pointer(host.size[0] - 1, host.size[1] - 1)
-        time.sleep(0.5)
-        host.screenshot(out / "main-window.png", grown(frame, host.size))
+    with host_for(sys.argv[1], window_manager=True) as host:
+        prefix = "linux-" if host.kind == "native" else ""
+        taken = []
 
-        host.key("alt")
-        host.key("s")
-        menus = appeared(host.popup_rects)
-        time.sleep(0.3)
-        host.screenshot(out / "settings-menu.png", grown(union([frame, *menus]), host.size))
-        host.key("Escape")
-        host.key("Escape")
+        def screenshot(name, rect):
+            host.screenshot(out / (prefix + name), grown(rect, host.size))
+            taken.append(out / (prefix + name))
 
-        host.focus()
-        host.key("alt")
-        host.key("i")
-        host.key("v")
-        main_window = host.window
-        host.window = appeared(lambda: host.windows(ABOUT_TITLE))[0]
-        time.sleep(0.5)
-        host.screenshot(out / "about.png", grown(host.window_rect(frame=True), host.size))
-        host.key("Return")
-        host.window = main_window
-        host.quit()
-    for name in ("main-window.png", "settings-menu.png", "about.png"):
-        print(out / name)
+        try:
+            host.start_program(ini=SETTINGS)
+            frame = host.window_rect(frame=True)
+            # Away from the window, so that no tooltip stands in the pictures.
+            host.move_pointer(host.size[0] - 1, host.size[1] - 1)
+            time.sleep(0.5)
+            screenshot("main-window.png", frame)
+
+            host.key("alt")
+            host.key("s")
+            menus = appeared(host.popup_rects)
+            time.sleep(0.3)
+            screenshot("settings-menu.png", union([frame, *menus]))
+            host.key("Escape")
+            host.key("Escape")
+
+            host.focus()
+            host.key("alt")
+            host.key("i")
+            host.key("v")
+            main_window = host.window
+            host.window = appeared(lambda: host.windows(ABOUT_TITLE))[0]
+            time.sleep(0.5)
+            screenshot("about.png", host.window_rect(frame=True))
+            host.key("Return")
+            host.window = main_window
+            host.quit()
+        except HostError as error:
+            print(f"{error}; taken before it: {[str(path) for path in taken]}", file=sys.stderr)
+            return 1
+    for path in taken:
+        print(path)
     return 0
 
 

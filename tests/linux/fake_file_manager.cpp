@@ -42,9 +42,13 @@ public:
         QString line = message.member();
         line += u'\t' + (arguments.size() > 0 ? arguments[0].toStringList().join(u' ') : QString());
         line += u'\t' + (arguments.size() > 1 ? arguments[1].toString() : QString());
-        QFile log(m_log);
-        if (log.open(QIODevice::Append)) {
-            log.write(line.toUtf8() + '\n');
+        // Written and closed before the answer goes out: the caller reads the log as soon as
+        // its call returns.
+        {
+            QFile log(m_log);
+            if (log.open(QIODevice::Append)) {
+                log.write(line.toUtf8() + '\n');
+            }
         }
         connection.send(
             m_refuse ? message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),

@@ -278,9 +278,12 @@ public:
     }
 };
 
-// Where the fixture's program lives, keeps its settings and finds its documents.
+// Where the fixture's program lives, keeps its settings and finds its documents: beside
+// itself first, then in a second folder.
 inline ProgramPaths TestPaths() {
-    return {"/opt/pendrel", "/home/user/.config/pendrel/Pendrel.ini", "/opt/pendrel/doc"};
+    return {"/opt/pendrel/bin",
+            "/home/user/.config/pendrel/Pendrel.ini",
+            {"/opt/pendrel/bin", "/opt/pendrel/share/doc/pendrel"}};
 }
 
 // The form with every fake. The globals that start-up sets go back to their empty state

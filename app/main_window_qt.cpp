@@ -20,6 +20,7 @@
 
 #include <utility>
 
+#include "help/about_qt.h"
 #include "platform/twips.h"
 
 namespace pendrel {
@@ -395,7 +396,8 @@ void QtMainWindow::PopupMenu(MenuId menu) {
     }
 }
 
-// The About dialog is not built on Linux yet.
-void QtMainWindow::ShowAbout() {}
+void QtMainWindow::ShowAbout() {
+    ShowAboutDialog(this);
+}
 
 }  // namespace pendrel

@@ -47,6 +47,15 @@ struct FontChoice {
     uint8_t charset;
 };
 
+// The font's height in pixels at `dpi`, rounded to nearest as Windows rounds it: 21.75 points
+// are 29 pixels at 96 DPI.
+constexpr int FontPixels(const FontChoice& font, int dpi) {
+    constexpr int kCentipointsPerInch = 72 * 100;
+    return static_cast<int>(
+        (static_cast<int64_t>(font.centipoints) * dpi + kCentipointsPerInch / 2) /
+        kCentipointsPerInch);
+}
+
 struct AboutControlLayout {
     AboutControlId id;
     AboutControlKind kind;

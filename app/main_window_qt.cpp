@@ -173,6 +173,11 @@ void QtMainWindow::CreateControls() {
         }
         m_controls[Slot(entry.id)] = control;
     }
+    // A list reads out as its chosen item; the label beside it, its buddy, tells screen
+    // readers what the list is for.
+    for (ListId list : kAllLists) {
+        static_cast<QLabel*>(Control(ListLabel(list)))->setBuddy(List(list));
+    }
 }
 
 // Every control at its twips place for the primary screen's logical DPI; the window's size

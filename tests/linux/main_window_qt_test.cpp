@@ -1,6 +1,7 @@
 #include "app/main_window_qt.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -398,6 +399,37 @@ TEST_F(MainWindowQtTest, MessageBoxesCarryTheTitleAndTheKindsIcon) {
     EXPECT_EQ(title, Q(kAppTitle));
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_FALSE(text.isEmpty());
+}
+
+// What a screen reader hears: buttons and labels by their captions (the access key's mark
+// left out), each list by its chosen item and, through its label, by what it is for.
+TEST_F(MainWindowQtTest, ScreenReadersHearEachControlByItsCaption) {
+    const auto name = [](QObject* object) {
+        return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+    };
+    for (const ControlLayout& entry : MainControls()) {
+        if (entry.kind != ControlKind::kList) {
+            SCOPED_TRACE(entry.caption);
+            EXPECT_EQ(name(Control(entry.id)), Q(entry.caption).remove(QLatin1Char('&')));
+        }
+    }
+    const struct {
+        ListId list;
+        const char* label;
+    } lists[] = {
+        {ListId::kDirection, "移動方向"},
+        {ListId::kSpeed, "移動速度"},
+        {ListId::kStartKey, "移動開始ボタン"},
+        {ListId::kStopKey, "移動終了ボタン"},
+    };
+    for (const auto& row : lists) {
+        SCOPED_TRACE(row.label);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(List(row.list));
+        EXPECT_EQ(list->text(QAccessible::Name), List(row.list)->currentText());
+        const auto labels = list->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front().first->text(QAccessible::Name), QString::fromUtf8(row.label));
+    }
 }
 
 }  // namespace

@@ -66,6 +66,11 @@ struct AboutControlLayout {
 
 std::span<const AboutControlLayout> AboutControls();
 
+// The Japanese proportional gothic families, in order of preference: the form was laid out
+// for their narrow kana. Where the default font has no Japanese of its own, its Japanese
+// text comes from one of these.
+std::span<const std::string_view> JapaneseGothicFamilies();
+
 // lblGoTo(index)'s target, fixed here rather than read back from the caption; empty for an
 // index without a link.
 std::string_view AboutLinkTarget(int16_t index);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -14,7 +15,9 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "app/globals.h"
@@ -45,19 +48,33 @@ const QScreen* ScreenOf(const QWidget* owner) {
     return screen ? screen : QGuiApplication::primaryScreen();
 }
 
-// The families in order of preference; the font database takes the first one it has, and
-// its own fallback for any character the chosen family lacks.
-QFont ChosenFont(const QFont& base, const FontChoice& choice, int dpi) {
-    QStringList families;
-    for (std::string_view family : choice.families) {
-        families.append(ToQString(family));
+QStringList ToQStringList(std::span<const std::string_view> texts) {
+    QStringList list;
+    for (std::string_view text : texts) {
+        list.append(ToQString(text));
     }
+    return list;
+}
+
+// The families in order of preference; the font database takes the first one it has, and
+// the next ones for any character the chosen family lacks.
+QFont ChosenFont(const QFont& base, const FontChoice& choice, int dpi) {
     QFont font = base;
-    font.setFamilies(families);
+    font.setFamilies(ToQStringList(choice.families));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(FontPixels(choice, dpi));
     font.setBold(choice.bold);
     font.setUnderline(choice.underline);
+    return font;
+}
+
+// The dialog's default font: the system's, its Japanese from the proportional gothic. The
+// desktop's own fallback for Japanese is often a fixed-width gothic, whose wide kana do not
+// fit the notice into its label on one line.
+QFont DefaultFont(const QFont& system) {
+    QFont font = system;
+    font.setFamilies(QStringList{QFontInfo(system).family()} +
+                     ToQStringList(JapaneseGothicFamilies()));
     return font;
 }
 
@@ -104,6 +121,7 @@ void QtAboutDialog::Form_Load() {
     setAttribute(Qt::WA_OpaquePaintEvent);
     CreateControls();
     Layout();
+    CentreOnOwner();
     Control(AboutControlId::kCmdOK)->setFocus(Qt::OtherFocusReason);
 }
 
@@ -163,19 +181,40 @@ void QtAboutDialog::CreateControls() {
 // size, and the background for that size.
 void QtAboutDialog::Layout() {
     const int dpi = qRound(ScreenOf(parentWidget())->logicalDotsPerInch());
-    const QFont defaultFont = font();
+    const QFont defaultFont = DefaultFont(font());
     for (const AboutControlLayout& entry : AboutControls()) {
         QWidget* control = Control(entry.id);
         control->setGeometry(
             TwipsToPixels(entry.rect.left, dpi), TwipsToPixels(entry.rect.top, dpi),
             TwipsToPixels(entry.rect.width, dpi), TwipsToPixels(entry.rect.height, dpi));
-        if (!entry.font.families.empty()) {
-            control->setFont(ChosenFont(defaultFont, entry.font, dpi));
-        }
+        control->setFont(entry.font.families.empty() ? defaultFont
+                                                     : ChosenFont(defaultFont, entry.font, dpi));
     }
     setFixedSize(TwipsToPixels(kAboutClientWidthTwips, dpi),
                  TwipsToPixels(kAboutClientHeightTwips, dpi));
     DrawBackground(size());
+}
+
+// The frame's centre on the owner's, as far as the owner's screen allows. The window manager
+// has not framed the dialog yet: it will frame it as it framed the owner. Qt's own placement
+// guesses at frames it does not know and lands tens of pixels off.
+void QtAboutDialog::CentreOnOwner() {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) {
+        return;  // where Qt puts it
+    }
+    const QRect ownerFrame = owner->frameGeometry();
+    const QRect ownerClient = owner->geometry();
+    const QMargins frame(
+        ownerClient.left() - ownerFrame.left(), ownerClient.top() - ownerFrame.top(),
+        ownerFrame.right() - ownerClient.right(), ownerFrame.bottom() - ownerClient.bottom());
+    QRect place(QPoint(), size().grownBy(frame));
+    place.moveCenter(ownerFrame.center());
+    const QRect area = ScreenOf(owner)->availableGeometry();
+    place.moveLeft(std::max(area.left(), std::min(place.left(), area.right() + 1 - place.width())));
+    place.moveTop(std::max(area.top(), std::min(place.top(), area.bottom() + 1 - place.height())));
+    // A top-level widget's position is its frame's.
+    move(place.topLeft());
 }
 
 // The bands, then the etched rule, in device pixels as the portable picture gives them: two

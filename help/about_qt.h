@@ -40,6 +40,7 @@ private:
     void Form_Load();
     void CreateControls();
     void Layout();
+    void CentreOnOwner();
     void DrawBackground(QSize client);
     void lblGoTo_Click(int16_t index);
     void cmdOK_Click();

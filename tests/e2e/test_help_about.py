@@ -13,7 +13,8 @@ the dialog:
   missing text;
 - with Readme.txt beside the program, its item opens it with the desktop's program for text
   files and shows no box;
-- the About dialog's top client row is RGB(0, 0, 100) and the blue rises one level every
+- the About dialog's frame is centred on the main window's; its top client row is
+  RGB(0, 0, 100) and the blue rises one level every
   two rows down to the bottom; Enter closes it, so do Escape and Alt+F4; a second opening
   shows the same picture;
 - the start key works while the dialog is open, and the motion runs on under it.
@@ -229,6 +230,17 @@ def open_about(side):
     return rect
 
 
+def frame_centre(host, window):
+    """The centre of a window's frame (the window manager's decoration included)."""
+    own = host.window
+    host.window = window
+    try:
+        left, top, width, height = host.window_rect(frame=True)
+    finally:
+        host.window = own
+    return left + width / 2, top + height / 2
+
+
 def press(host, key):
     """A key to whichever window has the focus (host.key would focus the main window first,
     which a modal dialog has disabled)."""
@@ -272,6 +284,10 @@ def scenario(host, side):
     rect = open_about(side)
     check(rect[2:] == (330, 240), "its client area is 4950 x 3600 twips at 96 DPI",
           f"{rect[2]} x {rect[3]} pixels")
+    about = frame_centre(host, host.windows(ABOUT_TITLE)[0])
+    owner = frame_centre(host, host.window)
+    check(max(abs(a - b) for a, b in zip(about, owner)) <= 1,
+          "its frame is centred on the main window's", f"centres {about} and {owner}")
     check_bands(band_column(host, rect), "first opening")
     side.check_about_texts()
     picture = host.capture(rect)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
@@ -142,9 +143,8 @@ TEST_F(AboutQtTest, IsAFixedModalDialogOfTheMainWindowCentredOnIt) {
 
         const QPoint centre = dialog.frameGeometry().center();
         const QPoint owner = window->frameGeometry().center();
-        // With no window manager to tell the frame, Qt allows 10 x 40 pixels for one.
-        EXPECT_LE(std::abs(centre.x() - owner.x()), 10);
-        EXPECT_LE(std::abs(centre.y() - owner.y()), 40);
+        EXPECT_LE(std::abs(centre.x() - owner.x()), 1);
+        EXPECT_LE(std::abs(centre.y() - owner.y()), 1);
 
         // The program's small icon image.
         const QList<QSize> sizes = dialog.windowIcon().availableSizes();
@@ -154,8 +154,9 @@ TEST_F(AboutQtTest, IsAFixedModalDialogOfTheMainWindowCentredOnIt) {
 }
 
 // Every control at its twips place for the screen's logical DPI, with its text; the fonts
-// the dialog asks for by family come from a Japanese family at Windows' pixel size, and
-// every character of every text is drawn from a font that has it.
+// the dialog asks for by family come from a Japanese family at Windows' pixel size, the
+// others are the system's; every character of every text is drawn from a font that has it,
+// and every text fits its control on one line.
 TEST_F(AboutQtTest, ControlsStandAtTheirTwipsPlacesWithTheirTextsAndJapaneseFonts) {
     Open([&](QtAboutDialog& dialog) {
         const int dpi = LogicalDpi();
@@ -179,7 +180,10 @@ TEST_F(AboutQtTest, ControlsStandAtTheirTwipsPlacesWithTheirTextsAndJapaneseFont
 
             const QFont font = control->font();
             if (entry.font.families.empty()) {
-                EXPECT_EQ(font, dialog.font()) << "the dialog's default font";
+                // The dialog's default font: the system's family at the system's size.
+                const QFontInfo system(dialog.font());
+                EXPECT_EQ(font.families().value(0), system.family());
+                EXPECT_EQ(QFontInfo(font).pixelSize(), system.pixelSize());
             } else {
                 const QFontInfo info(font);
                 const QString family = info.family();
@@ -216,6 +220,8 @@ TEST_F(AboutQtTest, ControlsStandAtTheirTwipsPlacesWithTheirTextsAndJapaneseFont
             if (hasJapanese) {
                 EXPECT_TRUE(japaneseRun) << "Japanese text from a Japanese font";
             }
+            // On one line within the control, as the form was laid out.
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(text), control->contentsRect().width());
         }
         if (dpi == 96) {
             EXPECT_EQ(QFontInfo(Control(dialog, AboutControlId::kLblTitle)->font()).pixelSize(),

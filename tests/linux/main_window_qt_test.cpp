@@ -380,25 +380,40 @@ TEST_F(MainWindowQtTest, WithoutATrayTheWindowIsMinimizedAndThePopupStillWorks) 
     EXPECT_EQ(at, QPoint(300, 200));
 }
 
-// A Help document that is not there: the message box carries the program's title and no
-// icon.
+// The Help menu's boxes carry the program's title: a document that is not there, its own
+// text with no icon; one the desktop refuses to open, the desktop's reason with the
+// information icon.
 TEST_F(MainWindowQtTest, MessageBoxesCarryTheTitleAndTheKindsIcon) {
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::Warning;
-    QString text;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box) {
-            title = box->windowTitle();
-            icon = box->icon();
-            text = box->text();
-            box->accept();
-        }
-    });
-    window->Form().MenuPicked(CommandNumber(MenuCommand::kHelpHelp, 0));
-    EXPECT_EQ(title, Q(kAppTitle));
-    EXPECT_EQ(icon, QMessageBox::NoIcon);
-    EXPECT_FALSE(text.isEmpty());
+    const struct {
+        const char* what;
+        int16_t existFlag;
+        QMessageBox::Icon icon;
+        QString text;
+    } cases[] = {
+        {"missing", 0, QMessageBox::NoIcon, QStringLiteral("リードミーファイルが見つかりません。")},
+        {"refused", -1, QMessageBox::Information, QStringLiteral("関連付けが指定されていません！")},
+    };
+    utilities.shell.refusal = "関連付けが指定されていません！";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        utilities.shell.existFlags = {{"/opt/pendrel/bin/Readme.txt", c.existFlag}};
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box) {
+                title = box->windowTitle();
+                icon = box->icon();
+                text = box->text();
+                box->accept();
+            }
+        });
+        window->Form().MenuPicked(CommandNumber(MenuCommand::kHelpHelp, 0));
+        EXPECT_EQ(title, Q(kAppTitle));
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(text, c.text);
+    }
 }
 
 // What a screen reader hears: buttons and labels by their captions (the access key's mark

@@ -112,8 +112,8 @@ QtAboutDialog::QtAboutDialog(QWidget* owner) : QDialog(owner, kFlags) {
     Form_Load();
 }
 
-// Loading: the controls at the screen's DPI, the background drawn once into the kept image;
-// the focus goes to OK.
+// Loading: the controls at the screen's DPI, the background drawn once into the kept image,
+// the place over the owner; the focus goes to OK.
 void QtAboutDialog::Form_Load() {
     setWindowTitle(ToQString(kAboutCaption));
     setWindowIcon(QIcon(ProgramIcon().pixmap(QSize(kSmallIconSize, kSmallIconSize), 1.0)));

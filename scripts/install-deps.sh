@@ -18,13 +18,18 @@ need=(
   "xauth:xauth"
   "xwininfo:x11-utils"
   "python3:python3"
+  # The end-to-end tests read the native program's windows over a private accessibility bus.
+  "dbus-daemon:dbus-daemon"
+  "dbus-send:dbus-bin"
 )
 # Package-only checks: no command to look for.
 need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
            # The native Linux program: Qt 6 Widgets on X11 (its xcb platform plugin and the
            # OpenGL headers its CMake files ask for), and xcb for the pointer and the keys.
            qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev libxcb-xtest0-dev
-           libxcb-keysyms1-dev)
+           libxcb-keysyms1-dev
+           # The accessibility bus and Debian's Python reader of it (AT-SPI).
+           at-spi2-core python3-pyatspi)
 
 missing=()
 for pair in "${need[@]}"; do

@@ -1,8 +1,5 @@
 #include "app/app_path.h"
 
-#include <system_error>
-
-#include "help/help_menu.h"
 #include "platform/paths.h"
 #include "settings/settings_file.h"
 
@@ -19,7 +16,7 @@ AppPaths F_AppPaths(std::string_view executableDirectory) {
 ProgramPaths WindowsProgramPaths(std::string_view executablePath) {
     const AppPaths paths = F_AppPaths(ExecutableDirectory(executablePath));
     const std::filesystem::path folder = Utf8ToPath(paths.appPath);
-    return {folder, Utf8ToPath(paths.iniPath), folder};
+    return {folder, Utf8ToPath(paths.iniPath), {folder}};
 }
 
 std::optional<std::filesystem::path> XdgSettingsFile(const char* xdgConfigHome, const char* home) {
@@ -46,14 +43,9 @@ ProgramPaths LinuxProgramPaths(const std::filesystem::path& executable,
     paths.iniPath =
         XdgSettingsFile(xdg.c_str(), homeFolder.c_str()).value_or(std::filesystem::path{});
 
-    std::error_code error;
-    const std::filesystem::path beside = paths.appPath / HelpDocumentFor(0)->fileName;
-    if (std::filesystem::is_regular_file(beside, error)) {
-        paths.documents = paths.appPath;
-    } else {
-        // <prefix>/bin/pendrel -> <prefix>/share/doc/pendrel
-        paths.documents = paths.appPath.parent_path() / "share" / "doc" / "pendrel";
-    }
+    // <prefix>/bin/pendrel -> <prefix>/share/doc/pendrel
+    paths.documentFolders = {paths.appPath,
+                             paths.appPath.parent_path() / "share" / "doc" / "pendrel"};
     return paths;
 }
 

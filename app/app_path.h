@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pendrel {
 
@@ -18,9 +19,11 @@ AppPaths F_AppPaths(std::string_view executableDirectory);
 // Where the program is, keeps its settings and finds its three documents. Each front end
 // supplies them to the form.
 struct ProgramPaths {
-    std::filesystem::path appPath;    // the program's folder
-    std::filesystem::path iniPath;    // the settings file
-    std::filesystem::path documents;  // the folder of Readme.txt, Help.txt and History.txt
+    std::filesystem::path appPath;  // the program's folder
+    std::filesystem::path iniPath;  // the settings file
+    // Where Readme.txt, Help.txt and History.txt are looked for, in this order. Each document
+    // is looked for on its own: the first folder that holds it as a file is where it opens.
+    std::vector<std::filesystem::path> documentFolders;
 };
 
 // Windows: everything beside the executable, whose full path is given in UTF-8.
@@ -33,9 +36,8 @@ ProgramPaths WindowsProgramPaths(std::string_view executablePath);
 std::optional<std::filesystem::path> XdgSettingsFile(const char* xdgConfigHome, const char* home);
 
 // Linux: the settings where the XDG base directory rules put them (XdgSettingsFile; empty
-// variables count as unset), the documents beside the executable when
-// they are there (a build tree, an unpacked archive), else in the installed layout's
-// <prefix>/share/doc/pendrel.
+// variables count as unset); the documents beside the executable first (a build tree, an
+// unpacked archive), then in the installed layout's <prefix>/share/doc/pendrel.
 ProgramPaths LinuxProgramPaths(const std::filesystem::path& executable,
                                std::string_view xdgConfigHome, std::string_view home);
 

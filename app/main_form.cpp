@@ -264,7 +264,8 @@ void frmMain::TrayIcon_Callback(TrayPress press) {
 }
 
 // The tests go in this order: the item, then whether the file is there, then the shell's
-// answer. A folder of the document's name counts as missing.
+// answer. Each document is looked for on its own, folder by folder; a folder of the
+// document's name counts as missing and the search goes on.
 void frmMain::mnuHelpHelp_Click(int16_t index) {
     if (index == kHelpAboutItem) {
         m_view.ShowAbout();
@@ -274,15 +275,18 @@ void frmMain::mnuHelpHelp_Click(int16_t index) {
     if (!document || !g_objFile || !g_objFileExe) {
         return;
     }
-    const std::string path = PathToUtf8(m_paths.documents / document->fileName);
-    if (g_objFile->F_ExistFile(path) != -1) {
-        m_view.MsgBox(document->missingText, MessageKind::kPlain);
+    for (const std::filesystem::path& folder : m_paths.documentFolders) {
+        const std::string path = PathToUtf8(folder / document->fileName);
+        if (g_objFile->F_ExistFile(path) != -1) {
+            continue;
+        }
+        const std::string refusal = g_objFileExe->F_ExecuteFileRelation(path);
+        if (!refusal.empty()) {
+            m_view.MsgBox(refusal, MessageKind::kInformation);
+        }
         return;
     }
-    const std::string refusal = g_objFileExe->F_ExecuteFileRelation(path);
-    if (!refusal.empty()) {
-        m_view.MsgBox(refusal, MessageKind::kInformation);
-    }
+    m_view.MsgBox(document->missingText, MessageKind::kPlain);
 }
 
 void frmMain::Timer1_Timer() {

@@ -73,6 +73,11 @@ constexpr ControlId ListControl(ListId list) {
     return static_cast<ControlId>(static_cast<int>(list));
 }
 
+// The label beside a list, which says what the list is for.
+constexpr ControlId ListLabel(ListId list) {
+    return static_cast<ControlId>(static_cast<int>(ControlId::kLblText0) + static_cast<int>(list));
+}
+
 // Menu commands. Arrays of items take consecutive numbers from their base.
 enum class MenuCommand : uint16_t {
     kFileTask = 100,

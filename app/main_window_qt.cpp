@@ -20,6 +20,7 @@
 
 #include <utility>
 
+#include "help/about_qt.h"
 #include "platform/twips.h"
 
 namespace pendrel {
@@ -171,6 +172,11 @@ void QtMainWindow::CreateControls() {
             previous = control;
         }
         m_controls[Slot(entry.id)] = control;
+    }
+    // A list reads out as its chosen item; the label beside it, its buddy, tells screen
+    // readers what the list is for.
+    for (ListId list : kAllLists) {
+        static_cast<QLabel*>(Control(ListLabel(list)))->setBuddy(List(list));
     }
 }
 
@@ -395,7 +401,8 @@ void QtMainWindow::PopupMenu(MenuId menu) {
     }
 }
 
-// The About dialog is not built on Linux yet.
-void QtMainWindow::ShowAbout() {}
+void QtMainWindow::ShowAbout() {
+    ShowAboutDialog(this);
+}
 
 }  // namespace pendrel

@@ -20,15 +20,16 @@ add_library(pendrel_qt STATIC
   fileutil/file_ops_posix.cpp
   fileutil/gio_qt.cpp
   fileutil/utilities_qt.cpp
+  help/about_qt.cpp
   hotkeys/desktop_qt.cpp
   hotkeys/desktop_x11.cpp
 )
 target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 Qt6::Widgets
                                         PkgConfig::PENDREL_XCB
                                  PRIVATE Qt6::DBus PkgConfig::PENDREL_GIO)
-# The window's icon, read by Qt's own ico image reader.
+# The window's icon and the About dialog's pointing hand, read by Qt's own ico image reader.
 qt_add_resources(pendrel_qt pendrel_icons PREFIX /pendrel BASE resources
-                 FILES resources/pendrel.ico)
+                 FILES resources/pendrel.ico resources/hand.cur)
 pendrel_warnings(pendrel_qt)
 
 add_executable(pendrel app/main_qt.cpp)

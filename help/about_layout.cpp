@@ -62,6 +62,10 @@ std::span<const AboutControlLayout> AboutControls() {
     return kControls;
 }
 
+std::span<const std::string_view> JapaneseGothicFamilies() {
+    return kPGothic;
+}
+
 std::string_view AboutLinkTarget(int16_t index) {
     switch (index) {
         case 0:

@@ -47,6 +47,15 @@ struct FontChoice {
     uint8_t charset;
 };
 
+// The font's height in pixels at `dpi`, rounded to nearest as Windows rounds it: 21.75 points
+// are 29 pixels at 96 DPI.
+constexpr int FontPixels(const FontChoice& font, int dpi) {
+    constexpr int kCentipointsPerInch = 72 * 100;
+    return static_cast<int>(
+        (static_cast<int64_t>(font.centipoints) * dpi + kCentipointsPerInch / 2) /
+        kCentipointsPerInch);
+}
+
 struct AboutControlLayout {
     AboutControlId id;
     AboutControlKind kind;
@@ -56,6 +65,11 @@ struct AboutControlLayout {
 };
 
 std::span<const AboutControlLayout> AboutControls();
+
+// The Japanese proportional gothic families, in order of preference: the form was laid out
+// for their narrow kana. Where the default font has no Japanese of its own, its Japanese
+// text comes from one of these.
+std::span<const std::string_view> JapaneseGothicFamilies();
 
 // lblGoTo(index)'s target, fixed here rather than read back from the caption; empty for an
 // index without a link.

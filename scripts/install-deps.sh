@@ -32,7 +32,10 @@ need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
            libxcb-keysyms1-dev
            # The file utilities: GIO for the program of a file type, and for their tests a
            # private session bus and the MIME database that tells content types.
-           libglib2.0-dev dbus-bin dbus-daemon shared-mime-info)
+           libglib2.0-dev dbus-bin dbus-daemon shared-mime-info
+           # The end-to-end tests read the native program's windows as a screen reader does,
+           # over a private accessibility bus (AT-SPI), with Debian's Python reader of it.
+           at-spi2-core python3-pyatspi)
 
 missing=()
 for pair in "${need[@]}"; do

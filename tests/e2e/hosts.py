@@ -94,6 +94,8 @@ class X11Session:
         self.display = display
         self.window = None
         self.session_dir = None  # a folder of the session's own, gone with it
+        # Added to the native program's environment (an accessibility bus, a PATH).
+        self.extra_env = {}
         self._xvfb = self._wm = self._process = None
         self._old_sigterm = None
 
@@ -376,6 +378,7 @@ class NativeHost(X11Session):
         for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
                      "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"):
             env.pop(name, None)
+        env.update(self.extra_env)
         return env
 
     @property

@@ -1,6 +1,7 @@
 #include "app/main_window_qt.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -379,25 +380,71 @@ TEST_F(MainWindowQtTest, WithoutATrayTheWindowIsMinimizedAndThePopupStillWorks) 
     EXPECT_EQ(at, QPoint(300, 200));
 }
 
-// A Help document that is not there: the message box carries the program's title and no
-// icon.
+// The Help menu's boxes carry the program's title: a document that is not there, its own
+// text with no icon; one the desktop refuses to open, the desktop's reason with the
+// information icon.
 TEST_F(MainWindowQtTest, MessageBoxesCarryTheTitleAndTheKindsIcon) {
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::Warning;
-    QString text;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box) {
-            title = box->windowTitle();
-            icon = box->icon();
-            text = box->text();
-            box->accept();
+    const struct {
+        const char* what;
+        int16_t existFlag;
+        QMessageBox::Icon icon;
+        QString text;
+    } cases[] = {
+        {"missing", 0, QMessageBox::NoIcon, QStringLiteral("リードミーファイルが見つかりません。")},
+        {"refused", -1, QMessageBox::Information, QStringLiteral("関連付けが指定されていません！")},
+    };
+    utilities.shell.refusal = "関連付けが指定されていません！";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        utilities.shell.existFlags = {{"/opt/pendrel/bin/Readme.txt", c.existFlag}};
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box) {
+                title = box->windowTitle();
+                icon = box->icon();
+                text = box->text();
+                box->accept();
+            }
+        });
+        window->Form().MenuPicked(CommandNumber(MenuCommand::kHelpHelp, 0));
+        EXPECT_EQ(title, Q(kAppTitle));
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+// What a screen reader hears: buttons and labels by their captions (the access key's mark
+// left out), each list by its chosen item and, through its label, by what it is for.
+TEST_F(MainWindowQtTest, ScreenReadersHearEachControlByItsCaption) {
+    const auto name = [](QObject* object) {
+        return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+    };
+    for (const ControlLayout& entry : MainControls()) {
+        if (entry.kind != ControlKind::kList) {
+            SCOPED_TRACE(entry.caption);
+            EXPECT_EQ(name(Control(entry.id)), Q(entry.caption).remove(QLatin1Char('&')));
         }
-    });
-    window->Form().MenuPicked(CommandNumber(MenuCommand::kHelpHelp, 0));
-    EXPECT_EQ(title, Q(kAppTitle));
-    EXPECT_EQ(icon, QMessageBox::NoIcon);
-    EXPECT_FALSE(text.isEmpty());
+    }
+    const struct {
+        ListId list;
+        const char* label;
+    } lists[] = {
+        {ListId::kDirection, "移動方向"},
+        {ListId::kSpeed, "移動速度"},
+        {ListId::kStartKey, "移動開始ボタン"},
+        {ListId::kStopKey, "移動終了ボタン"},
+    };
+    for (const auto& row : lists) {
+        SCOPED_TRACE(row.label);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(List(row.list));
+        EXPECT_EQ(list->text(QAccessible::Name), List(row.list)->currentText());
+        const auto labels = list->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front().first->text(QAccessible::Name), QString::fromUtf8(row.label));
+    }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -71,18 +70,25 @@ TEST(LinuxProgramPaths, SettingsFollowTheXdgConfigHome) {
     EXPECT_EQ(LinuxProgramPaths("/usr/bin/pendrel", "", "").appPath, "/usr/bin");
 }
 
-// Beside the executable (a build tree, an unpacked archive) when Readme.txt is there, else
-// the installed layout.
-TEST(LinuxProgramPaths, DocumentsBesideTheProgramOrInTheSharedDocFolder) {
-    namespace fs = std::filesystem;
-    const fs::path root = fs::path(testing::TempDir()) / "pendrel-program-paths";
-    fs::remove_all(root);
-    fs::create_directories(root / "bin");
-    EXPECT_EQ(LinuxProgramPaths(root / "bin" / "pendrel", "", "/h").documents,
-              root / "share" / "doc" / "pendrel");
-    std::ofstream(root / "bin" / "Readme.txt") << "x";
-    EXPECT_EQ(LinuxProgramPaths(root / "bin" / "pendrel", "", "/h").documents, root / "bin");
-    fs::remove_all(root);
+// Beside the executable first (a build tree, an unpacked archive), then the installed
+// layout's <prefix>/share/doc/pendrel; which of them holds a document is the Help menu's
+// question, asked per document when it is chosen.
+TEST(LinuxProgramPaths, DocumentsBesideTheProgramThenInTheSharedDocFolder) {
+    using Folders = std::vector<std::filesystem::path>;
+    const struct {
+        const char* executable;
+        Folders folders;
+    } cases[] = {
+        {"/usr/bin/pendrel", {"/usr/bin", "/usr/share/doc/pendrel"}},
+        {"/opt/ペンドレル/bin/pendrel",
+         {"/opt/ペンドレル/bin", "/opt/ペンドレル/share/doc/pendrel"}},
+        {"/home/u/src/build/linux/pendrel",
+         {"/home/u/src/build/linux", "/home/u/src/build/share/doc/pendrel"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable);
+        EXPECT_EQ(LinuxProgramPaths(Utf8ToPath(c.executable), "", "/h").documentFolders, c.folders);
+    }
 }
 
 }  // namespace

@@ -222,8 +222,10 @@ private:
 // What the utility objects see and do, shared by the ones start-up makes.
 struct FakeShell {
     std::map<std::string, int16_t> existFlags;  // F_ExistFile's answer by path; 0 otherwise
-    std::string refusal;                        // F_ExecuteFileRelation's answer
-    std::vector<std::string> opened;            // every path handed to the shell
+    std::string refusal;              // F_ExecuteFileRelation's and F_OpenBrowser's answer
+    std::vector<std::string> opened;  // every path handed to the shell
+    // Every address handed to F_OpenBrowser, with the window it was given.
+    std::vector<std::pair<WindowHandle, std::string>> browsed;
 };
 
 class FakeFile final : public clsFile {
@@ -257,7 +259,10 @@ public:
     std::string F_GetPathFromLNK(std::string_view, int16_t) override { return {}; }
     std::string F_CreateLNK(std::string_view, std::string_view) override { return {}; }
     int32_t F_ShellWaitProcess(std::string_view) override { return 0; }
-    std::string F_OpenBrowser(WindowHandle, std::string_view) override { return {}; }
+    std::string F_OpenBrowser(WindowHandle window, std::string_view address) override {
+        m_shell.browsed.emplace_back(window, address);
+        return m_shell.refusal;
+    }
     std::string F_ShowPropety(std::string_view, WindowHandle) override { return {}; }
 
 private:
@@ -278,9 +283,12 @@ public:
     }
 };
 
-// Where the fixture's program lives, keeps its settings and finds its documents.
+// Where the fixture's program lives, keeps its settings and finds its documents: beside
+// itself first, then in a second folder.
 inline ProgramPaths TestPaths() {
-    return {"/opt/pendrel", "/home/user/.config/pendrel/Pendrel.ini", "/opt/pendrel/doc"};
+    return {"/opt/pendrel/bin",
+            "/home/user/.config/pendrel/Pendrel.ini",
+            {"/opt/pendrel/bin", "/opt/pendrel/share/doc/pendrel"}};
 }
 
 // The form with every fake. The globals that start-up sets go back to their empty state

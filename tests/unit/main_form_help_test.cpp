@@ -1,6 +1,7 @@
 // The Help menu through the form: which box, which icon, what reaches the shell.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,10 @@ namespace {
 using Boxes = std::vector<std::pair<std::string, MessageKind>>;
 using Paths = std::vector<std::string>;
 
+// The fixture's two document folders (TestPaths).
+constexpr const char* kBeside = "/opt/pendrel/bin/";
+constexpr const char* kShared = "/opt/pendrel/share/doc/pendrel/";
+
 class FormHelpTest : public testing::Test, protected FormFixture {
 protected:
     void SetUp() override { form.Form_Load(); }
@@ -22,21 +27,22 @@ protected:
 TEST_F(FormHelpTest, EachDocumentOpensWhenPresentAndIsNamedWhenMissing) {
     const struct {
         int16_t index;
-        const char* path;
+        const char* name;
         const char* missing;
     } rows[] = {
-        {0, "/opt/pendrel/doc/Readme.txt", "リードミーファイルが見つかりません。"},
-        {1, "/opt/pendrel/doc/Help.txt", "ヘルプファイルが見つかりません。"},
-        {2, "/opt/pendrel/doc/History.txt", "更新履歴ファイルが見つかりません。"},
+        {0, "Readme.txt", "リードミーファイルが見つかりません。"},
+        {1, "Help.txt", "ヘルプファイルが見つかりません。"},
+        {2, "History.txt", "更新履歴ファイルが見つかりません。"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.index);
+        const std::string path = std::string(kBeside) + row.name;
         // Present: handed to the shell, which accepts it; no box.
         view.state.messages.clear();
         shell().opened.clear();
-        shell().existFlags = {{row.path, -1}};
+        shell().existFlags = {{path, -1}};
         form.mnuHelpHelp_Click(row.index);
-        EXPECT_EQ(shell().opened, Paths{row.path});
+        EXPECT_EQ(shell().opened, Paths{path});
         EXPECT_EQ(view.state.messages, Boxes{});
 
         // Missing, or a folder of that name (the file test answers 0 for both): its own text,
@@ -49,19 +55,54 @@ TEST_F(FormHelpTest, EachDocumentOpensWhenPresentAndIsNamedWhenMissing) {
     }
 }
 
+// Each document is looked for on its own: beside the program first, then in the second
+// folder, whatever the other documents do.
+TEST_F(FormHelpTest, EachDocumentIsLookedForBesideTheProgramFirstThenInTheNextFolder) {
+    const std::string besideHelp = std::string(kBeside) + "Help.txt";
+    const std::string sharedHelp = std::string(kShared) + "Help.txt";
+    const struct {
+        const char* what;
+        std::map<std::string, int16_t> flags;
+        Paths opened;
+    } cases[] = {
+        {"beside the program only", {{besideHelp, -1}}, {besideHelp}},
+        {"in the second folder only", {{sharedHelp, -1}}, {sharedHelp}},
+        {"in both: the one beside the program", {{besideHelp, -1}, {sharedHelp, -1}}, {besideHelp}},
+        {"a folder of its name beside the program, the file in the second folder",
+         {{besideHelp, 0}, {sharedHelp, -1}},
+         {sharedHelp}},
+        // Another document beside the program says nothing about this one.
+        {"only Readme.txt beside the program",
+         {{std::string(kBeside) + "Readme.txt", -1}, {sharedHelp, -1}},
+         {sharedHelp}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell().opened.clear();
+        view.state.messages.clear();
+        shell().existFlags = c.flags;
+        form.mnuHelpHelp_Click(1);
+        EXPECT_EQ(shell().opened, c.opened);
+        EXPECT_EQ(view.state.messages, Boxes{});
+    }
+}
+
 TEST_F(FormHelpTest, OnlyMinusOneCountsAsPresent) {
-    shell().existFlags = {{"/opt/pendrel/doc/Help.txt", 1}};
+    shell().existFlags = {{std::string(kBeside) + "Help.txt", 1},
+                          {std::string(kShared) + "Help.txt", 1}};
     form.mnuHelpHelp_Click(1);
     EXPECT_EQ(shell().opened, Paths{});
     EXPECT_EQ(view.state.messages,
               (Boxes{{"ヘルプファイルが見つかりません。", MessageKind::kPlain}}));
 }
 
+// A refusal is the answer: the copy in the next folder is not tried instead.
 TEST_F(FormHelpTest, TheShellsRefusalIsShownWithTheInformationIcon) {
-    shell().existFlags = {{"/opt/pendrel/doc/History.txt", -1}};
+    const std::string beside = std::string(kBeside) + "History.txt";
+    shell().existFlags = {{beside, -1}, {std::string(kShared) + "History.txt", -1}};
     shell().refusal = "関連付けが指定されていません！";
     form.mnuHelpHelp_Click(2);
-    EXPECT_EQ(shell().opened, Paths{"/opt/pendrel/doc/History.txt"});
+    EXPECT_EQ(shell().opened, Paths{beside});
     EXPECT_EQ(view.state.messages,
               (Boxes{{"関連付けが指定されていません！", MessageKind::kInformation}}));
 }

@@ -27,7 +27,8 @@ TEST(WindowsProgramPaths, EverythingBesideTheExecutableWithOneBackslash) {
         const ProgramPaths paths = WindowsProgramPaths(c.executable);
         EXPECT_EQ(paths.appPath.wstring(), c.folder);
         EXPECT_EQ(paths.iniPath.wstring(), c.ini);
-        EXPECT_EQ((paths.documents / "Readme.txt").wstring(), c.readme);
+        ASSERT_EQ(paths.documentFolders.size(), 1u) << "one folder only: beside the exe";
+        EXPECT_EQ((paths.documentFolders.front() / "Readme.txt").wstring(), c.readme);
     }
 }
 

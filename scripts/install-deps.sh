@@ -17,14 +17,22 @@ need=(
   "openbox:openbox"
   "xauth:xauth"
   "xwininfo:x11-utils"
+  "xset:x11-xserver-utils"
   "python3:python3"
+  # The native program's end-to-end tests: a tray host, and a session bus for the
+  # accessibility bus that they read the window through.
+  "trayer:trayer"
+  "dbus-daemon:dbus-daemon"
+  "dbus-send:dbus-bin"
 )
 # Package-only checks: no command to look for.
 need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
            # The native Linux program: Qt 6 Widgets on X11 (its xcb platform plugin and the
            # OpenGL headers its CMake files ask for), and xcb for the pointer and the keys.
            qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev libxcb-xtest0-dev
-           libxcb-keysyms1-dev)
+           libxcb-keysyms1-dev
+           # Read the native program's window as a screen reader does (Debian's Python).
+           python3-pyatspi)
 
 missing=()
 for pair in "${need[@]}"; do

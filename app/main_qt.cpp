@@ -1,6 +1,7 @@
 // pendrel: moves the mouse pointer by itself (Linux, X11).
 #include <QApplication>
 #include <QByteArray>
+#include <QSessionManager>
 
 #include <xcb/xcb.h>
 
@@ -10,6 +11,7 @@
 
 #include "app/app_path.h"
 #include "app/main_window_qt.h"
+#include "app/session_end_qt.h"
 #include "fileutil/utilities_qt.h"
 #include "hotkeys/desktop_qt.h"
 #include "hotkeys/desktop_x11.h"
@@ -61,6 +63,15 @@ int main(int argc, char** argv) {
         pendrel::LinuxProgramPaths(
             pendrel::Utf8ToPath(QCoreApplication::applicationFilePath().toStdString()),
             Environment("XDG_CONFIG_HOME"), Environment("HOME")));
+    // Told to stop from outside, the program ends as when its window is closed.
+    pendrel::SessionEnd sessionEnd([&window] { window.close(); });
+    // The desktop session asks for the data first and may still be cancelled: the choices
+    // are saved and everything else goes on. Ending it quits the program, which ends the
+    // form as a close would.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.Form().S_SetIniFromForm(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
+                     [&window] { window.UnloadForm(); });
     window.Load();
     return QApplication::exec();
 }

@@ -14,6 +14,7 @@ pendrel_warnings(pendrel_keys_x11)
 
 add_library(pendrel_qt STATIC
   app/main_window_qt.cpp
+  app/session_end_qt.cpp
   fileutil/utilities_qt.cpp
   hotkeys/desktop_qt.cpp
   hotkeys/desktop_x11.cpp

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 
@@ -129,6 +130,35 @@ bool MakeFolders(const fs::path& folder) {
     return errno == EEXIST && fs::is_directory(folder, error);
 }
 
+namespace {
+
+// A save takes milliseconds; a temporary of ours older than this was left by a save that
+// never finished (the program killed, the power gone).
+constexpr auto kStaleAfter = std::chrono::minutes(1);
+
+// Our own leftovers only: ".<name>.<16 hex digits>.tmp", old enough that no save can still
+// be writing it.
+void RemoveStaleTemporaries(const fs::path& folder, const std::string& prefix) {
+    std::error_code error;
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        constexpr size_t kDigits = 16;
+        if (name.size() != prefix.size() + kDigits + 4 || name.compare(0, prefix.size(), prefix) ||
+            name.compare(name.size() - 4, 4, ".tmp") ||
+            name.find_first_not_of("0123456789abcdef", prefix.size()) != name.size() - 4 ||
+            !entry.is_regular_file(error)) {
+            continue;
+        }
+        const auto written = entry.last_write_time(error);
+        if (!error && now - written > kStaleAfter) {
+            fs::remove(entry.path(), error);
+        }
+    }
+}
+
+}  // namespace
+
 bool ReplaceFile(const fs::path& path, std::string_view bytes) {
     struct stat old {};
     const bool exists = ::lstat(path.c_str(), &old) == 0;
@@ -189,6 +219,7 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes) {
     if (directory.Valid()) {
         ::fsync(directory.Get());
     }
+    RemoveStaleTemporaries(folder, prefix);
     return true;
 }
 

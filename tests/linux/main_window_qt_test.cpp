@@ -335,7 +335,7 @@ TEST_F(MainWindowQtTest, StartMovesTheRealPointerByTheStepOnTheTimer) {
 // Closing runs the shutdown sequence once, however often and however the window is closed;
 // the settings are written once.
 TEST_F(MainWindowQtTest, ClosingUnloadsTheFormOnce) {
-    window->Form().mnuFileTask_Click();  // hidden, as in the tray
+    window->SetVisible(false);  // as in the tray
     EXPECT_FALSE(window->isVisible());
     window->Form().MenuPicked(CommandNumber(MenuCommand::kPopExit));
     EXPECT_EQ(profile.writes.size(), 4u);
@@ -347,9 +347,9 @@ TEST_F(MainWindowQtTest, ClosingUnloadsTheFormOnce) {
 }
 
 // To the tray and back: the icon is the window's with the program's title; a left press
-// shows the window at the front, a right press opens the POPUP menu at the pointer.
-// The test's X server has no tray host (the end-to-end suite has one): the window goes to
-// the taskbar, never out of reach; the icon waits for a tray to appear.
+// shows the window at the front, a right press opens the POPUP menu at the pointer. The
+// test's X server has no tray host (the end-to-end suite has one): the window goes to the
+// taskbar, never out of reach, and the icon waits for a tray to appear.
 TEST_F(MainWindowQtTest, WithoutATrayTheWindowIsMinimizedAndThePopupStillWorks) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     window->Form().MenuPicked(CommandNumber(MenuCommand::kFileTask));

@@ -525,6 +525,32 @@ TEST_F(FileProfileTest, FailedSaveLeavesTheOldFileAndNothingElse) {
 // Killed at any moment of a save, the program leaves the old file or the new one, never a
 // mix. A child saves two large values in turn, forever, and is killed after a random while,
 // many times; the file must each time be exactly one of the two.
+// What a save killed in the middle left behind goes with the next save that succeeds; a
+// save still writing (a fresh temporary) and other files are left alone.
+TEST_F(FileProfileTest, ASaveRemovesTheTemporariesOfKilledSaves) {
+    const fs::path ini = folder / "Pendrel.ini";
+    WriteBytes(ini, "[Option]\nMOVE_1=0\n");
+    const std::vector<std::string> kept = {".Pendrel.ini.0123456789abcdef.tmp",  // fresh
+                                           ".Pendrel.ini.backup.tmp",
+                                           ".Other.ini.0123456789abcdef.tmp", "notes.tmp"};
+    const std::string stale = ".Pendrel.ini.fedcba9876543210.tmp";
+    for (const std::string& name : kept) {
+        WriteBytes(folder / name, "x");
+    }
+    WriteBytes(folder / stale, "half a file");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    fs::last_write_time(folder / stale, old);
+    for (const std::string& name : {kept[1], kept[2], kept[3]}) {
+        fs::last_write_time(folder / name, old);
+    }
+
+    ASSERT_NE(profile.WriteString("Option", "MOVE_1", "2", ini), 0);
+    std::vector<std::string> expected = kept;
+    expected.push_back("Pendrel.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(folder), expected);
+}
+
 TEST_F(FileProfileTest, KillDuringSaveLeavesTheOldOrTheNewFile) {
     const fs::path ini = folder / "Pendrel.ini";
     const std::string values[2] = {std::string(200000, 'a'), std::string(200000, 'b')};

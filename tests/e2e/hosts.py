@@ -4,7 +4,12 @@ The same scenarios hold both front ends to the same observable behaviour: `WineH
 pendrel.exe under Wine, `NativeHost` the native Linux program; `host_for(program)` picks the
 host by the program's name. Shared by the end-to-end tests, the demo and the benchmark.
 Whatever a host starts it also ends, each step under a time limit, so that a failed run leaves
-no Xvfb, program, Wine server or window manager behind and never hangs.
+no Xvfb, program, Wine server, window manager, tray host, bus or helper behind and never hangs.
+
+What the two platforms do differently lives here, behind one set of calls: where a
+system-wide key is pressed (`press_hotkey`), how another program holds one (`hold_key`), where
+the tray icon is (`provide_tray`, `tray_icon`) and how the form is read from outside
+(`read_form`, `settings_marks`: the probe under Wine, the accessibility bus natively).
 """
 import fcntl
 import os
@@ -304,6 +309,22 @@ class X11Session:
         values = dict(line.split("=", 1) for line in out.split())
         return int(values["X"]), int(values["Y"])
 
+    def click_at(self, x, y, button=1):
+        """Moves the pointer to (x, y) and clicks there, in one write to the X server: the
+        motion, the press and the release arrive together, so that a program moving the
+        pointer every tick cannot carry it away between them (xdotool sends each on its own)."""
+        x11, xtst = _xlibs()
+        connection = x11.XOpenDisplay(self.display.encode())
+        if not connection:
+            raise HostError(f"cannot open {self.display}")
+        try:
+            xtst.XTestFakeMotionEvent(connection, -1, x, y, 0)
+            xtst.XTestFakeButtonEvent(connection, button, 1, 0)
+            xtst.XTestFakeButtonEvent(connection, button, 0, 0)
+            x11.XSync(connection, 0)
+        finally:
+            x11.XCloseDisplay(connection)
+
     def move_pointer(self, x, y):
         # --sync waits for the pointer to move, which it never does if it is there already.
         if self.pointer() != (x, y):
@@ -562,6 +583,27 @@ class X11Session:
             if time.monotonic() > deadline:
                 raise HostError(message)
             time.sleep(0.1)
+
+
+_XLIBS = []
+
+
+def _xlibs():
+    """libX11 and libXtst (xdotool's own), loaded once."""
+    if not _XLIBS:
+        import ctypes
+        x11 = ctypes.CDLL("libX11.so.6")
+        xtst = ctypes.CDLL("libXtst.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                              ctypes.c_int, ctypes.c_ulong]
+        xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                              ctypes.c_ulong]
+        _XLIBS.extend((x11, xtst))
+    return _XLIBS
 
 
 def _kill_group(proc):

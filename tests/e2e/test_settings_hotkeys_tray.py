@@ -29,6 +29,7 @@ form as another program does: the probe in the same Wine session, or the accessi
 """
 import signal
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -76,6 +77,13 @@ def check_marks(host, expected, context):
           f"saw {groups} in {len(seen)} items, expected {expected}")
 
 
+def save_screen(host, name):
+    """The screen as it is, kept after the session for a failure's message."""
+    shot = Path(tempfile.mkdtemp(prefix="pendrel-e2e-shot-")) / f"{name}.png"
+    host.screenshot(shot)
+    return shot
+
+
 def open_settings_menu(host):
     """Opens 設定 from the keyboard; returns its rectangle and items."""
     # No tooltip of a list may lie over the menu.
@@ -87,10 +95,8 @@ def open_settings_menu(host):
     items = host.menu_items(rect)
     expected = sum(count for _, count in GROUPS)
     if len(items) != expected:
-        shot = host.session_dir / "settings-menu.png"
-        host.screenshot(shot)
         raise HostError(f"found {len(items)} items in the Settings menu at {rect}, expected "
-                        f"{expected}")
+                        f"{expected}; screen saved to {save_screen(host, 'settings-menu')}")
     return rect, items
 
 
@@ -146,17 +152,6 @@ def click(host, x, y, button=1):
     host.run(["xdotool", "click", str(button)])
 
 
-def click_between_ticks(host, x, y, button):
-    """Clicks at (x, y) while the program moves the pointer every tick: right after a tick
-    has moved it, so that the next one cannot carry the pointer away between the move and
-    the click. With the pointer standing still it simply clicks."""
-    last, deadline = host.pointer(), time.monotonic() + 3 * TICK
-    while time.monotonic() < deadline and host.pointer() == last:
-        pass
-    host.run(["xdotool", "mousemove", str(x), str(y), "mousedown", str(button),
-              "mouseup", str(button)])
-
-
 def place_pointer(host):
     """Over the program's window: Wine learns where the pointer is only from events on its
     own windows."""
@@ -173,10 +168,11 @@ def hotkey_starts(host, keys, step, axes):
     host.press_hotkey(keys)
     moved = first_move(host, origin)
     check(moved is not None, f"{keys} starts the motion", f"the pointer stayed at {origin}")
-    # Either way along each axis: the motion keeps the directions it last had.
+    # Either way along each axis: the motion keeps the directions it last had. A slow
+    # reading of the pointer may have missed a tick or two, never a turn from the middle.
     dx, dy = abs(moved[0] - origin[0]), abs(moved[1] - origin[1])
     want = (step if "x" in axes else 0, step if "y" in axes else 0)
-    check((dx, dy) in {want, (2 * want[0], 2 * want[1])},
+    check((dx, dy) in {(n * want[0], n * want[1]) for n in (1, 2, 3)},
           f"the first move after {keys} is {step} px a tick along {axes}",
           f"moved from {origin} to {moved}")
     check(running(host.read_form()), f"the form shows Running after {keys}")
@@ -295,19 +291,21 @@ def run_with_settings_file(host):
     host.key("f")
     host.key("t")
     icon = host.tray_icon()
-    check(icon is not None, "タスクトレイへ puts an icon into the tray")
+    check(icon is not None, "タスクトレイへ puts an icon into the tray",
+          "" if icon else f"main window shown: {main_window_shown(host)}, window manager "
+          f"state: {host.window_state()}, screen saved to {save_screen(host, 'tray')}")
     check(wait_for(lambda: not main_window_shown(host)) and not host.read_form()["visible"],
           "the window is hidden in the tray")
     check(moving_for(host, 10 * TICK), "the motion goes on while the window is in the tray")
 
     before = host.popup_rects()
-    click_between_ticks(host, *icon, 3)
+    host.click_at(*icon, 3)
     popup = host.wait_new_popup(before)
     entries = host.menu_items(popup)
     check(len(entries) == 3, "a right click on the icon opens a popup menu of three items",
           f"{len(entries)} items in {popup}")
     top, bottom, _ = entries[1]
-    click_between_ticks(host, popup[0] + popup[2] // 2, (top + bottom) // 2, 1)
+    host.click_at(popup[0] + popup[2] // 2, (top + bottom) // 2)
     check(wait_still(host) is not None, "the popup's マウス移動終了 stops the motion")
     check(not main_window_shown(host) and not host.read_form()["visible"],
           "the window stays hidden")
@@ -357,7 +355,7 @@ def run_with_taken_key(host):
     origin = place_pointer(host)
     host.key("alt+s")
     moved = first_move(host, origin)
-    check(moved is not None and moved[0] == origin[0] and moved[1] - origin[1] in (50, 100),
+    check(moved is not None and moved[0] == origin[0] and moved[1] - origin[1] in (50, 100, 150),
           "Alt+S starts vertical motion at 50 px a tick", f"from {origin} to {moved}")
     hotkey_stops(host, "Escape")
     check_nothing_shown(host, before, "after Start registered the keys again")

@@ -41,7 +41,10 @@ bool XServerReachable() {
 
 int main(int argc, char** argv) {
     // The pointer and the keys are X calls: always the xcb platform, also under a Wayland
-    // session (XWayland).
+    // session (XWayland). Only for ourselves: the programs the Help menu and the utilities
+    // start get the environment as the user had it.
+    const bool platformWasSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     qputenv("QT_QPA_PLATFORM", "xcb");
     if (!XServerReachable()) {
         std::fputs("pendrel: cannot open the X display (DISPLAY is unset or unreachable)\n",
@@ -50,6 +53,11 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    if (platformWasSet) {
+        qputenv("QT_QPA_PLATFORM", platform);
+    } else {
+        qunsetenv("QT_QPA_PLATFORM");
+    }
     // The window may be in the tray while a message box closes: the program ends with the
     // main window's close only.
     QApplication::setQuitOnLastWindowClosed(false);

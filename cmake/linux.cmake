@@ -1,8 +1,10 @@
 # The Linux front end (Qt 6 Widgets on X11) and build/linux/pendrel.
 
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PENDREL_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms)
+# The desktop's default program for a file type.
+pkg_check_modules(PENDREL_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
 # The system-wide keys: passive key grabs on Qt's own xcb connection.
 add_library(pendrel_keys_x11 STATIC
@@ -15,12 +17,15 @@ pendrel_warnings(pendrel_keys_x11)
 add_library(pendrel_qt STATIC
   app/main_window_qt.cpp
   app/session_end_qt.cpp
+  fileutil/file_ops_posix.cpp
+  fileutil/gio_qt.cpp
   fileutil/utilities_qt.cpp
   hotkeys/desktop_qt.cpp
   hotkeys/desktop_x11.cpp
 )
 target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 Qt6::Widgets
-                                        PkgConfig::PENDREL_XCB)
+                                        PkgConfig::PENDREL_XCB
+                                 PRIVATE Qt6::DBus PkgConfig::PENDREL_GIO)
 # The window's icon, read by Qt's own ico image reader.
 qt_add_resources(pendrel_qt pendrel_icons PREFIX /pendrel BASE resources
                  FILES resources/pendrel.ico)

@@ -5,9 +5,17 @@
 #include "fileutil/file.h"
 #include "fileutil/file_exe.h"
 
+class QWidget;
+
 namespace pendrel {
 
-// clsFile on Linux: what the main window uses is built; the rest answers as a failure.
+// On Linux a WindowHandle is the owner window's QWidget*, or null for none.
+inline WindowHandle QtWindowHandle(QWidget* window) {
+    return window;
+}
+
+// clsFile on Linux: stat() and statvfs(), Qt's own file dialog with the common dialog's
+// rules, and the folder shown by the desktop's file manager.
 class QtFile final : public clsFile {
 public:
     int16_t F_ExistFile(std::string_view sFilePath) override;
@@ -18,8 +26,9 @@ public:
     Amount F_GetDiskFreeSpace2(std::string_view sPathName, int16_t Sw) override;
 };
 
-// clsFileExe on Linux: documents open with the desktop's program for their type; the rest
-// answers as a failure.
+// clsFileExe on Linux: documents and addresses open through the desktop (xdg-open), the
+// program for a type comes from GIO, the trash is the desktop's, shortcuts are symbolic
+// links and property sheets belong to the file manager (org.freedesktop.FileManager1).
 class QtFileExe final : public clsFileExe {
 public:
     std::string F_ExecuteFileRelation(std::string_view sPath) override;
@@ -32,6 +41,9 @@ public:
     int32_t F_ShellWaitProcess(std::string_view sExePath) override;
     std::string F_OpenBrowser(WindowHandle frmHwnd, std::string_view sURL) override;
     std::string F_ShowPropety(std::string_view sFileName, WindowHandle OwnhWnd) override;
+
+private:
+    std::string F_ShellErrorText(int32_t lngCode) const;
 };
 
 class QtUtilities final : public UtilityFactory {

@@ -19,11 +19,8 @@ need=(
   "xwininfo:x11-utils"
   "xset:x11-xserver-utils"
   "python3:python3"
-  # The native program's end-to-end tests: a tray host, and a session bus for the
-  # accessibility bus that they read the window through.
+  # The native program's end-to-end tests put its icon into an XEmbed tray host.
   "trayer:trayer"
-  "dbus-daemon:dbus-daemon"
-  "dbus-send:dbus-bin"
 )
 # Package-only checks: no command to look for.
 need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
@@ -31,7 +28,11 @@ need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
            # OpenGL headers its CMake files ask for), and xcb for the pointer and the keys.
            qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev libxcb-xtest0-dev
            libxcb-keysyms1-dev
-           # Read the native program's window as a screen reader does (Debian's Python).
+           # The file utilities: GIO for the program of a file type, and for their tests a
+           # private session bus and the MIME database that tells content types.
+           libglib2.0-dev dbus-bin dbus-daemon shared-mime-info
+           # The end-to-end tests read the native program's window as a screen reader does
+           # (Debian's Python, over a private session bus as above).
            python3-pyatspi)
 
 missing=()

@@ -17,12 +17,15 @@ need=(
   "openbox:openbox"
   "xauth:xauth"
   "xwininfo:x11-utils"
+  "xset:x11-xserver-utils"
   "python3:python3"
   # The Debian package: dpkg-shlibdeps (its dependencies) and the package's checkers.
   "dpkg-shlibdeps:dpkg-dev"
   "lintian:lintian"
   "desktop-file-validate:desktop-file-utils"
   "appstreamcli:appstream"
+  # The native program's end-to-end tests put its icon into an XEmbed tray host.
+  "trayer:trayer"
 )
 # Package-only checks: no command to look for.
 need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic

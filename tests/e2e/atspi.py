@@ -1,26 +1,20 @@
 """Reads a program's windows over the accessibility bus, as a screen reader does.
 
-`AccessibilityBus` starts a private D-Bus session with the AT-SPI bus on it; a Qt program
-started with `bus.env` added to its environment shows its windows there. `bus.windows()`
-reads every showing top-level window of every application on the bus: its role, name, the
-labels it is labelled by, and its showing children, as the screen reader Orca would hear them.
+`windows(env)` reads every showing top-level window of every application on the bus that a
+session (`NativeHost(accessibility=True)`) started: its role, name, the labels it is labelled
+by, and its showing children, as the screen reader Orca would hear them.
 
 Each read runs in a fresh process of Debian's Python (`python3-pyatspi` and its GObject
 bindings live there, not in every interpreter that may run the tests), so no cache of an
 earlier read can stand in for what is on the screen now, and a stuck read ends at its time
 limit. Run as a script, this file is that reader: it prints the windows as JSON.
-
-Whatever the bus starts it also ends, with the session.
 """
 import json
 import os
-import signal
 import subprocess
 import sys
-import time
 from pathlib import Path
 
-LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 # The interpreter that has pyatspi: Debian's own, unless told otherwise.
 READER_PYTHON = os.environ.get("PENDREL_ATSPI_PYTHON") or (
     "/usr/bin/python3" if Path("/usr/bin/python3").exists() else sys.executable)
@@ -30,93 +24,23 @@ class AccessibilityError(RuntimeError):
     pass
 
 
-class AccessibilityBus:
-    """A private D-Bus session bus with the AT-SPI accessibility bus launched on it."""
-
-    def __init__(self):
-        self.address = None
-        self._daemon = self._launcher = None
-
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    @property
-    def env(self):
-        """What a program's environment needs to show itself on this bus."""
-        return {"DBUS_SESSION_BUS_ADDRESS": self.address,
-                # Qt otherwise waits for a screen reader to announce itself.
-                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
-
-    def _client_env(self):
-        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
-        # The accessibility bus is found through the session bus, not through a property of
-        # whatever X display the caller has.
-        for name in ("AT_SPI_BUS_ADDRESS", "DISPLAY", "NO_AT_BRIDGE"):
-            env.pop(name, None)
-        return env
-
-    def _start(self):
-        read_end, write_end = os.pipe()
-        self._daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nosyslog",
-             f"--print-address={write_end}"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as pipe:
-            line = pipe.readline()  # the daemon writes its address once it listens
-        if not line.strip():
-            raise AccessibilityError("dbus-daemon did not report an address")
-        self.address = line.decode().strip()
-        self._launcher = subprocess.Popen(
-            [LAUNCHER, "--launch-immediately"], env=self._client_env(),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        deadline = time.monotonic() + 15
-        while not self._has_owner("org.a11y.Bus"):
-            if self._launcher.poll() is not None or time.monotonic() > deadline:
-                raise AccessibilityError("the AT-SPI bus launcher did not come up")
-            time.sleep(0.1)
-
-    def _has_owner(self, name):
-        done = subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
-            env=self._client_env(), capture_output=True, text=True, timeout=10)
-        return done.returncode == 0 and "boolean true" in done.stdout
-
-    def windows(self, timeout=20):
-        """Every showing top-level window on the bus, as nested dicts: role, name, text
-        (when it has a text of its own), showing children."""
-        try:
-            done = subprocess.run([READER_PYTHON, __file__], env=self._client_env(),
-                                  capture_output=True, text=True, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise AccessibilityError(f"reading the accessibility bus took over {timeout} s")
-        if done.returncode != 0:
-            raise AccessibilityError(f"the reader failed: {done.stderr.strip()[-500:]}")
-        return json.loads(done.stdout)
-
-    def close(self):
-        for proc in (self._launcher, self._daemon):
-            if proc is not None and proc.poll() is None:
-                try:
-                    # The launcher's own bus and the registry it starts share its group.
-                    os.killpg(proc.pid, signal.SIGTERM)
-                    proc.wait(5)
-                except ProcessLookupError:
-                    pass
-                except subprocess.TimeoutExpired:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                    proc.wait(5)
-        self._launcher = self._daemon = None
+def windows(env, timeout=20):
+    """Every showing top-level window on the accessibility bus of the session bus that `env`
+    names (DBUS_SESSION_BUS_ADDRESS), as nested dicts: role, name, text (when it has a text of
+    its own), the labels it is labelled by, showing children."""
+    env = dict(env)
+    # The accessibility bus is found through the session bus, not through a property of
+    # whatever X display the caller has.
+    for name in ("AT_SPI_BUS_ADDRESS", "DISPLAY", "NO_AT_BRIDGE"):
+        env.pop(name, None)
+    try:
+        done = subprocess.run([READER_PYTHON, __file__], env=env, capture_output=True,
+                              text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise AccessibilityError(f"reading the accessibility bus took over {timeout} s")
+    if done.returncode != 0:
+        raise AccessibilityError(f"the reader failed: {done.stderr.strip()[-500:]}")
+    return json.loads(done.stdout)
 
 
 def walk(node):

@@ -4,19 +4,30 @@ The same scenarios hold both front ends to the same observable behaviour: `WineH
 pendrel.exe under Wine, `NativeHost` the native Linux program; `host_for(program)` picks the
 host by the program's name. Shared by the end-to-end tests, the demo and the benchmark.
 Whatever a host starts it also ends, each step under a time limit, so that a failed run leaves
-no Xvfb, program, Wine server or window manager behind and never hangs.
+no Xvfb, program, Wine server, window manager, tray host, bus or helper behind and never hangs.
+
+What the two platforms do differently lives here, behind one set of calls: where a
+system-wide key is pressed (`press_hotkey`), how another program holds one (`hold_key`), where
+the tray icon is (`provide_tray`, `tray_icon`) and how the form is read from outside
+(`read_form`, `settings_marks`: the probe under Wine, the accessibility bus natively).
 """
 import fcntl
 import os
+import queue
+import re
 import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
+import threading
 import time
+from collections import Counter
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
+HERE = Path(__file__).resolve().parent
+REPO = HERE.parents[1]
 TITLE = "ペンドレル"
 # Its own prefix: `wineserver -k` at the end must not kill Win32 tests that ctest runs in
 # the build's main prefix at the same time. PENDREL_E2E_PREFIX names another one, for runs
@@ -68,11 +79,78 @@ def _exit_on_signal(signum, _frame):
     raise SystemExit(128 + signum)
 
 
-def host_for(program, **options):
-    """The host that runs `program`: Wine for a Windows exe, the display alone otherwise."""
+def host_for(program, *, probe=None, accessibility=False, **options):
+    """The host that runs `program`: Wine for a Windows exe, the display alone otherwise.
+
+    A test that reads the form from outside (`read_form`, `settings_marks`) names how each
+    host reads it: `probe`, the e2e_probe.exe that Wine runs beside the program, and
+    `accessibility`, which gives the native program a private accessibility bus.
+    """
     if Path(program).suffix.lower() == ".exe":
-        return WineHost(program, **options)
-    return NativeHost(program, **options)
+        return WineHost(program, probe=probe, **options)
+    return NativeHost(program, accessibility=accessibility, **options)
+
+
+def _differs(pixel, background, threshold=150):
+    return sum(abs(a - b) for a, b in zip(pixel, background)) > threshold
+
+
+def _xwininfo(text):
+    return dict(line.strip().split(":", 1) for line in text.splitlines() if ":" in line)
+
+
+def _rect_of(values):
+    return tuple(int(values.get(k, 0)) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                                  "Width", "Height"))
+
+
+def parse_form(out):
+    """probe.cpp's answer to `form` (and atspi_probe.py's, which speaks the same lines) as
+    {"visible": bool, "lists": [(selected index, enabled, shown text)], "buttons":
+    [(enabled, caption)]}. A main window that cannot be read is not visible and shows
+    nothing."""
+    form = {"visible": None, "lists": [], "buttons": []}
+    for line in out.splitlines():
+        fields = line.split("\t")
+        if fields[0] == "no window":
+            return {"visible": False, "lists": [], "buttons": []}
+        if fields[0].startswith("window "):
+            form["visible"] = fields[0].endswith("1")
+        elif fields[0] == "list":
+            form["lists"].append((int(fields[1]), fields[2] == "1", fields[3]))
+        elif fields[0] == "button":
+            form["buttons"].append((fields[1] == "1", fields[2]))
+    if form["visible"] is None or len(form["lists"]) != 4 or len(form["buttons"]) != 3:
+        raise HostError(f"the form was not found: {out!r}")
+    return form
+
+
+class KeyHolder:
+    """Another program that holds one key combination system-wide (or tried to): `answer`
+    is "held" or why not; `next()` gives "hotkey" for each press it receives."""
+
+    def __init__(self, process, timeout=30):
+        self.process = process
+        self._lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.answer = self.next(timeout)
+
+    def _read(self):
+        try:
+            for line in self.process.stdout:
+                self._lines.put(line.strip())
+        except (OSError, ValueError):
+            pass  # closed by the session's end
+
+    @property
+    def held(self):
+        return self.answer == "held"
+
+    def next(self, timeout):
+        try:
+            return self._lines.get(timeout=timeout)
+        except queue.Empty:
+            return None
 
 
 class X11Session:
@@ -97,6 +175,8 @@ class X11Session:
         # Added to the native program's environment (an accessibility bus, a PATH).
         self.extra_env = {}
         self._xvfb = self._wm = self._process = None
+        self._helpers = []  # other programs the session started: ended with it
+        self._other = None  # the window of another program that takes the focus
         self._old_sigterm = None
 
     def __enter__(self):
@@ -108,6 +188,7 @@ class X11Session:
             self._before_display()
             if not self.shared_display:
                 self._start_display()
+            self._after_display()
         except BaseException:
             self.close()
             raise
@@ -117,6 +198,9 @@ class X11Session:
         self.close()
 
     def _before_display(self):
+        pass
+
+    def _after_display(self):
         pass
 
     @property
@@ -227,6 +311,22 @@ class X11Session:
         values = dict(line.split("=", 1) for line in out.split())
         return int(values["X"]), int(values["Y"])
 
+    def click_at(self, x, y, button=1):
+        """Moves the pointer to (x, y) and clicks there, in one write to the X server: the
+        motion, the press and the release arrive together, so that a program moving the
+        pointer every tick cannot carry it away between them (xdotool sends each on its own)."""
+        x11, xtst = _xlibs()
+        connection = x11.XOpenDisplay(self.display.encode())
+        if not connection:
+            raise HostError(f"cannot open {self.display}")
+        try:
+            xtst.XTestFakeMotionEvent(connection, -1, x, y, 0)
+            xtst.XTestFakeButtonEvent(connection, button, 1, 0)
+            xtst.XTestFakeButtonEvent(connection, button, 0, 0)
+            x11.XSync(connection, 0)
+        finally:
+            x11.XCloseDisplay(connection)
+
     def move_pointer(self, x, y):
         # --sync waits for the pointer to move, which it never does if it is there already.
         if self.pointer() != (x, y):
@@ -306,11 +406,152 @@ class X11Session:
         return [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
                 for y in range(height)]
 
+    # -- menus -----------------------------------------------------------------------------
+
+    def wait_new_popup(self, before, timeout=5):
+        """The rectangle of a menu that opened since `before` (a list of `popup_rects()`)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            new = [rect for rect in self.popup_rects() if rect not in before]
+            if new:
+                time.sleep(0.2)  # drawn once it is mapped; give it the moment to paint
+                return max(new, key=lambda rect: rect[3])
+            time.sleep(0.05)
+        raise HostError(f"no menu opened (popups: {self.popup_rects()})")
+
+    def menu_items(self, rect):
+        """The items of the open menu at `rect` as (top, bottom, checked), in screen pixels.
+
+        An item is a band of rows holding ink, measured against each row's own background so
+        that the highlighted item (light on blue) reads like the others; separators are single
+        lines and drop out. A check mark is ink well left of where the item texts begin: what
+        a Win32 menu draws; a menu that draws a box before every checkable item reads as all
+        unchecked here.
+        """
+        pixels = self.capture(rect)
+        width = len(pixels[0])
+        bands, ink = [], []
+        for y, row in enumerate(pixels[1:-1], start=1):
+            background = Counter(row).most_common(1)[0][0]
+            columns = [x for x in range(3, width - 3) if _differs(row[x], background)]
+            if columns and bands and bands[-1][1] == y - 1:
+                bands[-1][1] = y
+                ink[-1].update(columns)
+            elif columns:
+                bands.append([y, y])
+                ink.append(set(columns))
+        items = [(band, columns) for band, columns in zip(bands, ink) if band[1] - band[0] >= 4]
+        if not items:
+            return []
+        text_left = max(min(columns) for _, columns in items)
+        return [(rect[1] + top, rect[1] + bottom, min(columns) < text_left - 6)
+                for (top, bottom), columns in items]
+
+    # -- the form, read from outside -------------------------------------------------------
+
+    def accessible_windows(self):
+        """Every showing window on the session's accessibility bus (atspi.windows)."""
+        if not self._bus_address:
+            raise HostError("the session was started without accessibility")
+        from atspi import windows
+        return windows(self.env)
+
+    def read_form(self):
+        """The main window as another program sees it: `parse_form`'s dictionary."""
+        raise NotImplementedError
+
+    def settings_marks(self):
+        """The check marks of the Settings menu's items, top to bottom, as booleans."""
+        raise NotImplementedError
+
+    # -- other programs --------------------------------------------------------------------
+
+    def start_process(self, args, *, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                      text=False, env=None):
+        """Starts another program on the session's display, ended with the session (or by
+        `end_process`)."""
+        proc = subprocess.Popen(args, env=env or self.env, stdin=stdin, stdout=stdout,
+                                stderr=subprocess.DEVNULL, text=text,
+                                encoding="utf-8" if text else None, start_new_session=True)
+        self._helpers.append(proc)
+        return proc
+
+    def end_process(self, proc):
+        _kill_group(proc)
+        for stream in (proc.stdin, proc.stdout):
+            if stream:
+                stream.close()
+        if proc in self._helpers:
+            self._helpers.remove(proc)
+
+    def focus_other(self):
+        """Makes another X program the active window: an `xmessage`, started the first time."""
+        if self._other is None:
+            self.start_process(["xmessage", "-geometry", "+0+0", "another program"])
+            ids = wait_for(lambda: self.windows("xmessage"), timeout=10)
+            if not ids:
+                raise HostError("xmessage did not show its window")
+            self._other = ids[0]
+        self.run(["xdotool", "windowactivate" if self.window_manager else "windowfocus",
+                  "--sync", self._other])
+
+    def other_is_active(self):
+        """Whether the other program's window still has the focus."""
+        focused = self.run(["xdotool", "getwindowfocus"], check=False).strip()
+        return self._other is not None and focused == self._other
+
+    def press_hotkey(self, keys):
+        """Presses one of the program's system-wide keys where the platform takes it."""
+        raise NotImplementedError
+
+    def hold_key(self, keys):
+        """Another program takes `keys` (xdotool's spelling) system-wide: a `KeyHolder`."""
+        raise NotImplementedError
+
+    def num_lock(self, on):
+        """Turns Num Lock on or off on the X server; returns the state the server reports."""
+        if self._num_lock() != on:
+            self.run(["xdotool", "key", "Num_Lock"])
+        return wait_for(lambda: self._num_lock() == on, timeout=3) and on
+
+    def _num_lock(self):
+        match = re.search(r"Num Lock:\s+(on|off)", self.run(["xset", "q"]))
+        if not match:
+            raise HostError("xset q says nothing of Num Lock")
+        return match.group(1) == "on"
+
+    # -- the tray --------------------------------------------------------------------------
+
+    def provide_tray(self):
+        """Makes a notification area available, where the platform needs one started."""
+
+    def tray_icon(self, timeout=10):
+        """The middle of the program's tray icon on the screen, once it shows one; else None."""
+        raise NotImplementedError
+
+    def window_state(self):
+        """The main window as the window manager keeps it: (WM_STATE's state, the names in
+        _NET_WM_STATE, whether _NET_CLIENT_LIST holds it)."""
+        out = self.run(["xprop", "-id", self.window, "WM_STATE", "_NET_WM_STATE"], check=False)
+        state = re.search(r"window state:\s*(\w+)", out)
+        net = re.search(r"_NET_WM_STATE\(ATOM\) = (.*)", out)
+        clients = self.run(["xprop", "-root", "_NET_CLIENT_LIST"], check=False)
+        listed = int(self.window) in [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", clients)]
+        return (state.group(1) if state else None,
+                {name.strip() for name in net.group(1).split(",")} if net else set(), listed)
+
     # -- teardown --------------------------------------------------------------------------
 
     def _end_processes(self):
-        """Ends the program and whatever the subclass started beside it."""
-        _kill_group(self._process)
+        """Ends the program and every helper started beside it."""
+        for proc in [self._process, *self._helpers]:
+            _kill_group(proc)
+        for proc in self._helpers:
+            for stream in (proc.stdin, proc.stdout):
+                if stream:
+                    stream.close()
+        self._helpers = []
+        self._other = None
 
     def _after_processes(self):
         pass
@@ -353,6 +594,27 @@ class X11Session:
             time.sleep(0.1)
 
 
+_XLIBS = []
+
+
+def _xlibs():
+    """libX11 and libXtst (xdotool's own), loaded once."""
+    if not _XLIBS:
+        import ctypes
+        x11 = ctypes.CDLL("libX11.so.6")
+        xtst = ctypes.CDLL("libXtst.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                              ctypes.c_int, ctypes.c_ulong]
+        xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                              ctypes.c_ulong]
+        _XLIBS.extend((x11, xtst))
+    return _XLIBS
+
+
 def _kill_group(proc):
     if proc is not None and proc.poll() is None:
         try:
@@ -364,9 +626,24 @@ def _kill_group(proc):
 
 class NativeHost(X11Session):
     """The native Linux program. Its settings file lives under the session's own
-    $XDG_CONFIG_HOME, so that it starts out absent, or as a test wrote it."""
+    $XDG_CONFIG_HOME, so that it starts out absent, or as a test wrote it.
+
+    With `accessibility`, the session has a private D-Bus session bus and accessibility bus
+    and the program shows itself on it: `read_form` and `settings_marks` read the window as
+    a screen reader does (atspi_probe.py, run by Debian's Python, which has pyatspi)."""
 
     kind = "native"
+    # The system's own Python: where Debian's python3-pyatspi is, whichever Python runs us.
+    ATSPI_PYTHON = "/usr/bin/python3"
+    # A settings file the program makes anew has Unix line ends; one it finds keeps its own.
+    ini_newline = b"\n"
+
+    def __init__(self, program, *, accessibility=False, **options):
+        super().__init__(program, **options)
+        self.accessibility = accessibility
+        self._bus_address = None
+        self._buses = []
+        self._tray = None
 
     @property
     def env(self):
@@ -379,11 +656,121 @@ class NativeHost(X11Session):
                      "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"):
             env.pop(name, None)
         env.update(self.extra_env)
+        if self._bus_address:
+            env.update(DBUS_SESSION_BUS_ADDRESS=self._bus_address,
+                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         return env
 
     @property
     def ini_path(self):
         return self.session_dir / "config" / "pendrel" / "Pendrel.ini"
+
+    # -- the accessibility bus -------------------------------------------------------------
+
+    def _after_display(self):
+        if self.accessibility:
+            self._start_accessibility()
+
+    def _start_accessibility(self):
+        if not Path(self.ATSPI_PYTHON).is_file() or subprocess.run(
+                [self.ATSPI_PYTHON, "-c", "import pyatspi"], capture_output=True,
+                timeout=30).returncode != 0:
+            raise HostError(f"{self.ATSPI_PYTHON} cannot import pyatspi (python3-pyatspi)")
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+        self._buses.append(bus)
+        ready, _, _ = select.select([bus.stdout], [], [], 10)
+        address = bus.stdout.readline().decode().strip() if ready else ""
+        bus.stdout.close()
+        if not address:
+            raise HostError("dbus-daemon did not report its address")
+        self._bus_address = address
+        # The accessibility bus at once, rather than when the program first asks for it.
+        self._buses.append(subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=self.env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
+        self._wait(lambda: "true" in self.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+             "string:org.a11y.Bus"], check=False), 10, "the accessibility bus did not start")
+
+    def _ask_atspi(self, command):
+        if not self._bus_address:
+            raise HostError("the session was started without accessibility")
+        done = subprocess.run([self.ATSPI_PYTHON, str(HERE / "atspi_probe.py"), command],
+                              env=self.env, capture_output=True, text=True, timeout=30)
+        if done.returncode not in (0, 1):
+            raise HostError(f"atspi_probe.py {command} failed: {done.stderr.strip()}")
+        return done.stdout
+
+    def read_form(self):
+        # A hidden window leaves the accessibility tree: it reads as not visible, no lists.
+        return parse_form(self._ask_atspi("form"))
+
+    def settings_marks(self):
+        return [line.split("\t")[1] == "1" for line in self._ask_atspi("marks").splitlines()
+                if line.startswith("mark\t")]
+
+    # -- keys ------------------------------------------------------------------------------
+
+    def press_hotkey(self, keys):
+        """The keys are grabbed on the root window: pressed while another program is active."""
+        self.focus_other()
+        self.run(["xdotool", "key", "--delay", "40", keys])
+
+    def hold_key(self, keys):
+        return KeyHolder(self.start_process([sys.executable, str(HERE / "hold_key.py"), keys],
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                            text=True))
+
+    # -- the tray and the end of the session -----------------------------------------------
+
+    def provide_tray(self):
+        """An XEmbed tray host (Debian's trayer) at the bottom right of the screen."""
+        if self._tray is None:
+            self._tray = self.start_process(
+                ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                 "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true"])
+            self._wait(lambda: self.windows("panel"), 10, "trayer did not show its panel")
+
+    def remove_tray(self):
+        """Ends the tray host, if any: the desktop then has no notification area."""
+        if self._tray is not None:
+            self.end_process(self._tray)
+            self._tray = None
+            self._wait(lambda: not self.windows("panel"), 10, "trayer's panel stayed")
+
+    def tray_icon(self, timeout=10):
+        """The middle of the program's own window (its X class is the program's name)
+        embedded in trayer's panel."""
+        owner = f'"{self.program.name}" '
+
+        def find():
+            for panel in self.windows("panel"):
+                for line in self.run(["xwininfo", "-tree", "-id", panel], check=False).splitlines():
+                    match = re.search(r"(0x[0-9a-f]+) .*: \((.*)\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+"
+                                      r"\s+\+(-?\d+)\+(-?\d+)", line)
+                    if match and match.group(2).startswith(owner):
+                        info = _xwininfo(self.run(["xwininfo", "-id", match.group(1)],
+                                                  check=False))
+                        if info.get("Map State", "").strip() == "IsViewable":
+                            width, height, left, top = (int(match.group(i)) for i in range(3, 7))
+                            return left + width // 2, top + height // 2
+            return None
+
+        return wait_for(find, timeout)
+
+    def end_with_signal(self, signum, timeout=10):
+        """Sends `signum` to the program, as a session ending does; returns its exit code."""
+        self._process.send_signal(signum)
+        try:
+            return self._process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise HostError(f"{self.program.name} still runs {timeout} s after signal "
+                            f"{signum}") from None
+
+    # -- running ---------------------------------------------------------------------------
 
     def _launch(self):
         if not self.window_manager:
@@ -398,6 +785,19 @@ class NativeHost(X11Session):
         if self._process is not None and self._process.stderr:
             self._process.stderr.close()
         super()._end_processes()
+        self._tray = None
+
+    def _after_processes(self):
+        # The buses last: the program and the probes talk to them until the end.
+        for bus in reversed(self._buses):
+            if bus.poll() is None:
+                try:
+                    os.killpg(bus.pid, signal.SIGTERM)
+                    bus.wait(5)
+                except (ProcessLookupError, subprocess.TimeoutExpired):
+                    _kill_group(bus)
+        self._buses = []
+        self._bus_address = None
 
 
 class WineHost(X11Session):
@@ -406,14 +806,16 @@ class WineHost(X11Session):
     wrote it, and no run sees the settings another one left behind."""
 
     kind = "wine"
+    # The profile functions write Windows line ends.
+    ini_newline = b"\r\n"
 
     def __init__(self, exe, *, size=(1024, 768), window_manager=False, display=None,
-                 prefix=None):
+                 prefix=None, probe=None):
         super().__init__(exe, size=size, window_manager=window_manager, display=display)
         self.exe = self.program
         self.prefix = Path(prefix or DEFAULT_PREFIX).resolve()
+        self.probe = Path(probe).resolve() if probe else None
         self.program_dir = None
-        self._helpers = []
         self._session_lock = None
 
     @property
@@ -464,20 +866,82 @@ class WineHost(X11Session):
         """Starts another Windows program in the same Wine session (same wineserver, same
         display), with its standard output readable as text lines; ended with the session."""
         self._prepare_prefix()
-        helper = subprocess.Popen(["wine", str(exe), *args], env=self.env, text=True,
-                                  encoding="utf-8", stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                                  start_new_session=True)
-        self._helpers.append(helper)
-        return helper
+        return self.start_process(["wine", str(exe), *args], stdout=subprocess.PIPE, text=True)
+
+    # -- the form, read by the probe -------------------------------------------------------
+
+    def _ask_probe(self, *args):
+        if not self.probe:
+            raise HostError("the session was started without the probe")
+        helper = self.start_helper(self.probe, *args)
+        try:
+            out, _ = helper.communicate(timeout=30)
+        finally:
+            self.end_process(helper)
+        return out
+
+    def read_form(self):
+        # The probe finds the window hidden or not, and reads its lists either way.
+        return parse_form(self._ask_probe("form"))
+
+    def settings_marks(self):
+        """Read from the screen: Wine keeps menus inside their own process, so no other
+        program can ask for them. Opens 設定 from the keyboard and closes it again."""
+        # No tooltip of a list may lie over the menu.
+        self.move_pointer(self.size[0] - 2, self.size[1] - 2)
+        before = self.popup_rects()
+        self.key("alt")
+        self.key("s")
+        rect = self.wait_new_popup(before)
+        items = self.menu_items(rect)
+        # Not with Escape: while Escape is the stop key it never reaches the menu.
+        self.key("alt")
+        self._wait(lambda: not any(h > 200 for _, _, _, h in self.popup_rects()), 3,
+                   "the Settings menu did not close")
+        return [checked for _, _, checked in items]
+
+    # -- keys ------------------------------------------------------------------------------
+
+    # The probe's RegisterHotKey takes Win32 modifiers and virtual keys.
+    _WIN32_MODIFIERS = {"alt": 1, "ctrl": 2, "control": 2, "shift": 4, "super": 8}
+    _WIN32_KEYS = {"Escape": 0x1B, **{f"F{n}": 0x6F + n for n in range(1, 13)}}
+
+    def press_hotkey(self, keys):
+        """Wine has no system-wide grab: its hotkeys arrive only while a Wine window has the
+        keyboard focus, so the keys go to the program's own window."""
+        self.key(keys)
+
+    def hold_key(self, keys):
+        *names, key = keys.split("+")
+        modifiers = sum(self._WIN32_MODIFIERS[name.lower()] for name in names)
+        return KeyHolder(self.start_helper(self.probe, "hold", str(modifiers),
+                                           str(self._WIN32_KEYS[key])))
+
+    # -- the tray --------------------------------------------------------------------------
+
+    def tray_icon(self, timeout=10):
+        """With no tray host Wine shows the icons in a window of its own, "Wine System Tray":
+        the middle of what is drawn in it."""
+        def find():
+            trays = self.windows("Wine System Tray")
+            if not trays:
+                return None
+            rect = _rect_of(_xwininfo(self.run(["xwininfo", "-id", trays[0]])))
+            pixels = self.capture(rect)
+            background = Counter(p for row in pixels for p in row).most_common(1)[0][0]
+            drawn = [(x, y) for y, row in enumerate(pixels) for x, p in enumerate(row)
+                     if _differs(p, background, 60)]
+            if not drawn:
+                return None
+            xs, ys = [x for x, _ in drawn], [y for _, y in drawn]
+            return rect[0] + (min(xs) + max(xs)) // 2, rect[1] + (min(ys) + max(ys)) // 2
+
+        return wait_for(find, timeout)
+
+    # -- teardown --------------------------------------------------------------------------
 
     def _end_processes(self):
-        for proc in [self._process, *self._helpers]:
-            _kill_group(proc)  # stuck ones go with wineserver -k below
-        for proc in self._helpers:
-            if proc.stdout:
-                proc.stdout.close()
-        self._helpers = []
+        super()._end_processes()  # stuck ones go with wineserver -k below
         if self.display:
             # Wine's helpers (explorer, services) outlive the program; they belong to our
             # display, which is about to go.

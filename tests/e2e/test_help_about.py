@@ -106,8 +106,8 @@ class NativeSide:
     """The native program: run from a copy in an installed layout of the session's own, read
     over the accessibility bus, documents opened through a stand-in xdg-open."""
 
-    def __init__(self, host, bus):
-        self.host, self.bus = host, bus
+    def __init__(self, host):
+        self.host = host
         self.prefix = host.session_dir / "prefix"
         self.opened_log = host.session_dir / "xdg-open.log"
 
@@ -125,8 +125,7 @@ class NativeSide:
         opener = tools / "xdg-open"
         opener.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{self.opened_log}'\n")
         opener.chmod(0o755)
-        self.host.extra_env = dict(self.bus.env,
-                                   PATH=f"{tools}:{self.host.env.get('PATH', '/usr/bin:/bin')}")
+        self.host.extra_env = dict(PATH=f"{tools}:{self.host.env.get('PATH', '/usr/bin:/bin')}")
 
     @property
     def beside(self):
@@ -138,7 +137,7 @@ class NativeSide:
 
     def boxes(self):
         from atspi import message_boxes
-        return message_boxes(self.bus.windows())
+        return message_boxes(self.host.accessible_windows())
 
     def about_rect(self):
         windows = self.host.windows(ABOUT_TITLE)
@@ -183,7 +182,7 @@ class NativeSide:
 
     def check_about_texts(self):
         from atspi import dialog, walk
-        about = wait_for(lambda: dialog(self.bus.windows(), ABOUT_TITLE))
+        about = wait_for(lambda: dialog(self.host.accessible_windows(), ABOUT_TITLE))
         check(about is not None, "a screen reader finds the dialog バージョン情報")
         nodes = list(walk(about))
         labels = [n["name"] for n in nodes if n["role"] == "label"]
@@ -325,10 +324,8 @@ def run(program, probe):
         with host_for(program, window_manager=True) as host:
             scenario(host, WineSide(host, probe))
         return
-    from atspi import AccessibilityBus
-    # The bus outlives the program on it.
-    with AccessibilityBus() as bus, host_for(program, window_manager=True) as host:
-        scenario(host, NativeSide(host, bus))
+    with host_for(program, window_manager=True, accessibility=True) as host:
+        scenario(host, NativeSide(host))
 
 
 def main():

@@ -1,66 +1,52 @@
 #!/usr/bin/env python3
-"""Settings file, hotkeys and tray icon of the real pendrel.exe under Wine, seen from outside.
+"""Settings file, system-wide keys, tray icon and the end of the session, seen from outside:
+pendrel.exe under Wine, or the native Linux program.
 
-Usage: python3 tests/e2e/test_settings_hotkeys_tray.py PATH/TO/pendrel.exe [PATH/TO/e2e_probe.exe]
+Usage: python3 tests/e2e/test_settings_hotkeys_tray.py PATH/TO/pendrel.exe PATH/TO/e2e_probe.exe
+       python3 tests/e2e/test_settings_hotkeys_tray.py PATH/TO/pendrel
 
-Two program starts in one X session with openbox:
+Program starts in one X session with openbox:
 
-1. With a settings file naming speed 4 and stop key 3: the lists and the Settings menu's marks
-   show them; Shift+Ctrl+F1 starts, Escape does not stop, Shift+Ctrl+F7 stops; the start key
-   picked in the Settings menu becomes the start key at the next Start and the old one no
-   longer starts; in the tray, the motion goes on, the icon's popup stops it while the window
-   stays hidden, and a left click on the icon brings the window back; Alt+X saves the choices.
-2. With Shift+Ctrl+F1 held by another program and no settings file: the defaults are shown,
-   no message appears, the taken key does not start, Escape stops, and the file written at
-   exit holds exactly the four keys in order.
+1. Num Lock on, a settings file naming speed 4 and stop key 3: the lists and the Settings
+   menu's marks show them; Shift+Ctrl+F1 starts at 90 px a tick, Escape does not stop,
+   Shift+Ctrl+F7 stops; the start key picked in the Settings menu becomes the start key at
+   the next Start and the old one no longer starts; in the tray, the motion goes on, the
+   icon's popup stops it while the window stays hidden, and a left click on the icon brings
+   the window back. The session ends (the native program: SIGTERM; Wine has no signals, its
+   Alt+X) with exit code 0, the file holding the choices, and both keys free for another
+   program.
+2. Shift+Ctrl+F1 held by another program and no settings file: no message appears, the
+   defaults are shown, the taken key does not start (its press goes to the other program),
+   Alt+S and Escape work, and Alt+X writes exactly the four keys in order.
+3. The native program alone, with no tray host at all: タスクトレイへ minimizes the window
+   (still the window manager's, iconic) instead of hiding it out of reach, the motion goes on,
+   the window comes back; SIGHUP ends it the normal way. Wine always has a tray of its own.
 
-The lists are read by e2e_probe.exe, a second program in the same Wine session that asks each
-closed list for the text it shows. Menu marks are read from the screen: Wine keeps menus
-inside their own process, so no other program can ask for them.
+The keys are pressed where each platform takes them: the native program grabs them on the
+X root window, so they are pressed while another program (xmessage) is the active window;
+Wine has no system-wide grab, so they go to the program's own window. The hosts read the
+form as another program does: the probe in the same Wine session, or the accessibility bus.
 """
-import queue
+import signal
 import sys
 import tempfile
-import threading
 import time
-from collections import Counter
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from hosts import TITLE, HostError, WineHost, check, run_test, wait_for  # noqa: E402
+from hosts import TITLE, HostError, check, host_for, run_test, wait_for  # noqa: E402
 
 SCREEN = (1024, 768)
 TICK = 0.050
-# The Settings menu's groups, top to bottom, with their item counts: direction, speed,
-# start key, stop key.
+# The Settings menu's groups, top to bottom, with their item counts.
 GROUPS = (("direction", 3), ("speed", 5), ("start key", 4), ("stop key", 5))
 DIRECTIONS = ("上下左右に移動", "上下にのみ移動", "左右にのみ移動")
 SPEEDS = ("すごく遅い", "遅い", "普通", "速い", "すごく速い")
 START_KEYS = ("Shift+Ctrl+F1", "Shift+Ctrl+F2", "Shift+Ctrl+F3", "Shift+Ctrl+F4")
 STOP_KEYS = ("ESC キー", "Shift+Ctrl+F5", "Shift+Ctrl+F6", "Shift+Ctrl+F7", "Shift+Ctrl+F8")
-MOD_SHIFT_CONTROL, VK_F1 = 0x4 | 0x2, 0x70
 
 
-# -- the form, read by the probe -------------------------------------------------------------
-
-def read_form(host, probe):
-    """The main window as another program sees it: whether it is visible, each list as
-    (selected index, enabled, shown text) and each button as (enabled, caption)."""
-    helper = host.start_helper(probe, "form")
-    out, _ = helper.communicate(timeout=30)
-    form = {"visible": None, "lists": [], "buttons": []}
-    for line in out.splitlines():
-        fields = line.split("\t")
-        if fields[0].startswith("window "):
-            form["visible"] = fields[0].endswith("1")
-        elif fields[0] == "list":
-            form["lists"].append((int(fields[1]), fields[2] == "1", fields[3]))
-        elif fields[0] == "button":
-            form["buttons"].append((fields[1] == "1", fields[2]))
-    if form["visible"] is None or len(form["lists"]) != 4 or len(form["buttons"]) != 3:
-        raise HostError(f"the probe did not find the form: {out!r}")
-    return form
-
+# -- the form --------------------------------------------------------------------------------
 
 def shown_lists(form):
     return [text for _, _, text in form["lists"]]
@@ -68,102 +54,50 @@ def shown_lists(form):
 
 def running(form):
     """Running as the form shows it: lists and Start locked, Stop open."""
+    if not form["buttons"]:
+        return False
     (start_on, _), (stop_on, _), _ = form["buttons"]
     return not start_on and stop_on and not any(on for _, on, _ in form["lists"])
 
 
 def stopped(form):
+    if not form["buttons"]:
+        return False
     (start_on, _), (stop_on, _), _ = form["buttons"]
     return start_on and not stop_on and all(on for _, on, _ in form["lists"])
 
 
-# -- menus, read from the screen -------------------------------------------------------------
-
-def _differs(pixel, background, threshold=150):
-    return sum(abs(a - b) for a, b in zip(pixel, background)) > threshold
-
-
-def menu_items(host, rect):
-    """The items of the open menu at `rect` as (top, bottom, checked), in screen pixels.
-
-    An item is a band of rows holding ink, measured against each row's own background so
-    that the highlighted item (light on blue) reads like the others; separators are single
-    lines and drop out. A check mark is ink well left of where the item texts begin.
-    """
-    pixels = host.capture(rect)
-    width = len(pixels[0])
-    bands, ink = [], []
-    for y, row in enumerate(pixels[1:-1], start=1):
-        background = Counter(row).most_common(1)[0][0]
-        columns = [x for x in range(3, width - 3) if _differs(row[x], background)]
-        if columns and bands and bands[-1][1] == y - 1:
-            bands[-1][1] = y
-            ink[-1].update(columns)
-        elif columns:
-            bands.append([y, y])
-            ink.append(set(columns))
-    items = [(band, columns) for band, columns in zip(bands, ink) if band[1] - band[0] >= 4]
-    if not items:
-        return []
-    text_left = max(min(columns) for _, columns in items)
-    return [(rect[1] + top, rect[1] + bottom, min(columns) < text_left - 6)
-            for (top, bottom), columns in items]
+def check_marks(host, expected, context):
+    seen = host.settings_marks()
+    groups, at = {}, 0
+    for name, count in GROUPS:
+        groups[name] = [i for i, checked in enumerate(seen[at:at + count]) if checked]
+        at += count
+    check(len(seen) == at and groups == expected, f"Settings menu marks {context}",
+          f"saw {groups} in {len(seen)} items, expected {expected}")
 
 
-def wait_new_popup(host, before, timeout=5):
-    """The rectangle of a menu that opened since `before` (a list of popup rectangles)."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        new = [rect for rect in host.popup_rects() if rect not in before]
-        if new:
-            time.sleep(0.2)  # drawn once it is mapped; give it the moment to paint
-            return max(new, key=lambda rect: rect[3])
-        time.sleep(0.05)
-    raise HostError(f"no menu opened (popups: {host.popup_rects()})")
+def save_screen(host, name):
+    """The screen as it is, kept after the session for a failure's message."""
+    shot = Path(tempfile.mkdtemp(prefix="pendrel-e2e-shot-")) / f"{name}.png"
+    host.screenshot(shot)
+    return shot
 
 
 def open_settings_menu(host):
-    """Opens 設定 from the keyboard, as test_motion does; returns its rectangle and items."""
+    """Opens 設定 from the keyboard; returns its rectangle and items."""
     # No tooltip of a list may lie over the menu.
     host.move_pointer(SCREEN[0] - 2, SCREEN[1] - 2)
     before = host.popup_rects()
     host.key("alt")
     host.key("s")
-    rect = wait_new_popup(host, before)
-    items = menu_items(host, rect)
+    rect = host.wait_new_popup(before)
+    items = host.menu_items(rect)
     expected = sum(count for _, count in GROUPS)
     if len(items) != expected:
-        shot = Path(tempfile.mkdtemp(prefix="pendrel-e2e-shot-")) / "settings-menu.png"
-        host.screenshot(shot)
         raise HostError(f"found {len(items)} items in the Settings menu at {rect}, expected "
-                        f"{expected}; screen saved to {shot}")
+                        f"{expected}; screen saved to {save_screen(host, 'settings-menu')}")
     return rect, items
-
-
-def marks(items):
-    """The checked indexes of each group of the Settings menu."""
-    result, at = {}, 0
-    for name, count in GROUPS:
-        result[name] = [i for i, (_, _, checked) in enumerate(items[at:at + count]) if checked]
-        at += count
-    return result
-
-
-def close_menu(host):
-    # Not with Escape: while Escape is the stop key it never reaches the menu.
-    host.key("alt")
-    deadline = time.monotonic() + 3
-    while any(h > 200 for _, _, _, h in host.popup_rects()):
-        if time.monotonic() > deadline:
-            raise HostError("the Settings menu did not close")
-        time.sleep(0.05)
-
-
-def check_marks(host, expected, context):
-    _, items = open_settings_menu(host)
-    close_menu(host)
-    seen = marks(items)
-    check(seen == expected, f"Settings menu marks {context}", f"saw {seen}, expected {expected}")
 
 
 # -- the pointer -----------------------------------------------------------------------------
@@ -218,81 +152,60 @@ def click(host, x, y, button=1):
     host.run(["xdotool", "click", str(button)])
 
 
-def click_between_ticks(host, x, y, button):
-    """Clicks at (x, y) while the program moves the pointer every tick: right after a tick
-    has moved it, so that the next one cannot carry the pointer away between the move and
-    the click. With the pointer standing still it simply clicks."""
-    last, deadline = host.pointer(), time.monotonic() + 3 * TICK
-    while time.monotonic() < deadline and host.pointer() == last:
-        pass
-    host.run(["xdotool", "mousemove", str(x), str(y), "mousedown", str(button),
-              "mouseup", str(button)])
-
-
 def place_pointer(host):
+    """Over the program's window: Wine learns where the pointer is only from events on its
+    own windows."""
     left, top, width, height = host.window_rect()
     position = (left + width // 2, top + height // 2)
     host.move_pointer(*position)
     return position
 
 
-def hotkey_starts(host, probe, keys, step, axes):
-    """Presses `keys` with the pointer still over the window and checks that the motion
-    starts with one step of `step` pixels on the moving `axes` ("xy" or "y")."""
+def hotkey_starts(host, keys, step, axes):
+    """Presses `keys` with the pointer still and checks that the motion starts with one step
+    of `step` pixels on the moving `axes` ("xy" or "y")."""
     origin = place_pointer(host)
-    host.key(keys)
+    host.press_hotkey(keys)
     moved = first_move(host, origin)
     check(moved is not None, f"{keys} starts the motion", f"the pointer stayed at {origin}")
-    # Either way along each axis: the motion keeps the directions it last had.
+    # Either way along each axis: the motion keeps the directions it last had. A slow
+    # reading of the pointer may have missed a tick or two, never a turn from the middle.
     dx, dy = abs(moved[0] - origin[0]), abs(moved[1] - origin[1])
     want = (step if "x" in axes else 0, step if "y" in axes else 0)
-    check((dx, dy) in {want, (2 * want[0], 2 * want[1])},
+    check((dx, dy) in {(n * want[0], n * want[1]) for n in (1, 2, 3)},
           f"the first move after {keys} is {step} px a tick along {axes}",
           f"moved from {origin} to {moved}")
-    check(running(read_form(host, probe)), f"the form shows Running after {keys}")
+    check(running(host.read_form()), f"the form shows Running after {keys}")
 
 
-def hotkey_does_not_start(host, probe, keys):
+def hotkey_does_not_start(host, keys):
     origin = place_pointer(host)
-    host.key(keys)
+    host.press_hotkey(keys)
     still, seen = still_for(host, 14 * TICK)
     check(still, f"{keys} does not start the motion", f"the pointer went {seen}")
-    check(stopped(read_form(host, probe)), f"the form stays Stopped after {keys}")
+    check(stopped(host.read_form()), f"the form stays Stopped after {keys}")
 
 
-def key_stops(host, probe, keys):
-    host.key(keys)
+def hotkey_stops(host, keys):
+    host.press_hotkey(keys)
     check(wait_still(host) is not None, f"{keys} stops the motion")
-    check(stopped(read_form(host, probe)), f"the form shows Stopped after {keys}")
+    check(stopped(host.read_form()), f"the form shows Stopped after {keys}")
 
 
-# -- the tray --------------------------------------------------------------------------------
+def check_pressed_elsewhere(host):
+    """On the native program the keys above went to another program's window: it still has
+    the focus, so the program took them without ever being active."""
+    if host.kind == "native":
+        check(host.other_is_active(), "xmessage kept the focus while the keys worked")
 
-def tray_icon(host, timeout=10):
-    """The middle of the program's icon in Wine's own tray window, once it shows one."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        trays = host.windows("Wine System Tray")
-        if trays:
-            out = host.run(["xwininfo", "-id", trays[0]])
-            values = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
-            rect = [int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
-                                             "Width", "Height")]
-            pixels = host.capture(rect)
-            background = Counter(p for row in pixels for p in row).most_common(1)[0][0]
-            drawn = [(x, y) for y, row in enumerate(pixels) for x, p in enumerate(row)
-                     if _differs(p, background, 60)]
-            if drawn:
-                xs, ys = [x for x, _ in drawn], [y for _, y in drawn]
-                return (rect[0] + (min(xs) + max(xs)) // 2, rect[1] + (min(ys) + max(ys)) // 2)
-        time.sleep(0.1)
-    return None
 
+# -- windows ---------------------------------------------------------------------------------
 
 def named_windows(host):
-    """The titles of all visible windows that have one (a message box has one)."""
+    """The visible windows that have a title, as {id: title}."""
     ids = host.run(["xdotool", "search", "--onlyvisible", "--name", "."], check=False).split()
-    return [host.run(["xdotool", "getwindowname", window], check=False).strip() for window in ids]
+    return {window: host.run(["xdotool", "getwindowname", window], check=False).strip()
+            for window in ids}
 
 
 def main_window_shown(host):
@@ -302,38 +215,64 @@ def main_window_shown(host):
     return bool(ids)
 
 
-# -- the two runs ----------------------------------------------------------------------------
+def check_nothing_shown(host, before, when):
+    """A failed key registration is not reported: no window appears besides the main one
+    (a message box would carry the program's title too)."""
+    titled = host.windows(TITLE)
+    new = {window: title for window, title in named_windows(host).items()
+           if window not in before and window != host.window}
+    visible = host.read_form()["visible"]
+    check(len(titled) == 1 and titled[0] == host.window and visible and not new,
+          f"no message or other window appears {when}",
+          f"{len(titled)} windows named {TITLE}, main window visible: {visible}, "
+          f"new windows: {new}")
 
-def read_ini(path):
-    data = path.read_bytes()
-    lines = data.split(b"\r\n")
-    values = dict(line.decode("ascii").split("=", 1) for line in lines[1:] if b"=" in line)
-    return data, lines, values
+
+# -- the settings file -----------------------------------------------------------------------
+
+def read_ini(host):
+    data = host.ini_path.read_bytes()
+    lines = data.split(b"\n")
+    values = dict(line.decode("ascii").strip().split("=", 1) for line in lines[1:] if b"=" in line)
+    return data, lines[0].rstrip(b"\r"), values
 
 
-def run_with_settings_file(host, probe):
-    print("run 1: settings file with speed 4 and stop key 3", flush=True)
+def check_keys_free(host, keys):
+    """After the program has gone, another program can take its keys."""
+    for key in keys:
+        holder = host.hold_key(key)
+        check(holder.held, f"another program can take {key} once the program has ended",
+              f"it said {holder.answer!r}")
+        host.end_process(holder.process)
+
+
+# -- the runs --------------------------------------------------------------------------------
+
+def run_with_settings_file(host):
+    print("run 1: Num Lock on, settings file with speed 4 and stop key 3", flush=True)
+    check(host.num_lock(True), "Num Lock is on (xset q)")
     host.start_program(ini=b"[Option]\r\nMOVE_2=4\r\nBUTTON_2=3\r\n")
 
-    form = read_form(host, probe)
+    form = host.read_form()
     check(shown_lists(form) == [DIRECTIONS[0], SPEEDS[4], START_KEYS[0], STOP_KEYS[3]],
           "the lists show the file's speed and stop key and the defaults of the missing keys",
           f"{form['lists']}")
     check_marks(host, {"direction": [0], "speed": [4], "start key": [0], "stop key": [3]},
                 "follow the file at start-up")
 
-    hotkey_starts(host, probe, "shift+ctrl+F1", 90, "xy")
-    host.key("Escape")
+    hotkey_starts(host, "shift+ctrl+F1", 90, "xy")
+    host.press_hotkey("Escape")
     check(moving_for(host, 10 * TICK), "Escape does not stop the motion while the stop key is "
           "Shift+Ctrl+F7")
-    check(running(read_form(host, probe)), "the form still shows Running after Escape")
-    key_stops(host, probe, "shift+ctrl+F7")
+    check(running(host.read_form()), "the form still shows Running after Escape")
+    hotkey_stops(host, "shift+ctrl+F7")
+    check_pressed_elsewhere(host)
 
     # The start key picked in the Settings menu, with the mouse.
     rect, items = open_settings_menu(host)
     top, bottom, _ = items[3 + 5 + 2]
     click(host, rect[0] + rect[2] // 2, (top + bottom) // 2)
-    form = read_form(host, probe)
+    form = host.read_form()
     check(form["lists"][2][0] == 2 and form["lists"][2][2] == START_KEYS[2],
           "picking Shift+Ctrl+F3 in the Settings menu selects it in the start-key list",
           f"{form['lists'][2]}")
@@ -342,135 +281,152 @@ def run_with_settings_file(host, probe):
 
     host.key("alt+s")
     check(first_move(host, host.pointer()) is not None, "Alt+S starts the motion")
-    key_stops(host, probe, "shift+ctrl+F7")
-    hotkey_does_not_start(host, probe, "shift+ctrl+F1")
-    hotkey_starts(host, probe, "shift+ctrl+F3", 90, "xy")
+    hotkey_stops(host, "shift+ctrl+F7")
+    hotkey_does_not_start(host, "shift+ctrl+F1")
+    hotkey_starts(host, "shift+ctrl+F3", 90, "xy")
+    check_pressed_elsewhere(host)
 
     # To the tray while the pointer moves.
     host.key("alt")
     host.key("f")
     host.key("t")
-    icon = tray_icon(host)
-    check(icon is not None, "タスクトレイへ puts an icon into Wine's tray window")
-    check(wait_for(lambda: not main_window_shown(host)) and not read_form(host, probe)["visible"],
+    icon = host.tray_icon()
+    check(icon is not None, "タスクトレイへ puts an icon into the tray",
+          "" if icon else f"main window shown: {main_window_shown(host)}, window manager "
+          f"state: {host.window_state()}, screen saved to {save_screen(host, 'tray')}")
+    check(wait_for(lambda: not main_window_shown(host)) and not host.read_form()["visible"],
           "the window is hidden in the tray")
     check(moving_for(host, 10 * TICK), "the motion goes on while the window is in the tray")
 
     before = host.popup_rects()
-    click_between_ticks(host, *icon, 3)
-    popup = wait_new_popup(host, before)
-    entries = menu_items(host, popup)
+    host.click_at(*icon, 3)
+    popup = host.wait_new_popup(before)
+    entries = host.menu_items(popup)
     check(len(entries) == 3, "a right click on the icon opens a popup menu of three items",
           f"{len(entries)} items in {popup}")
     top, bottom, _ = entries[1]
-    click_between_ticks(host, popup[0] + popup[2] // 2, (top + bottom) // 2, 1)
+    host.click_at(popup[0] + popup[2] // 2, (top + bottom) // 2)
     check(wait_still(host) is not None, "the popup's マウス移動終了 stops the motion")
-    form = read_form(host, probe)
-    check(stopped(form) and not form["visible"] and not main_window_shown(host),
-          "the form shows Stopped and the window stays hidden")
+    check(not main_window_shown(host) and not host.read_form()["visible"],
+          "the window stays hidden")
 
     click(host, *icon)
-    check(wait_for(lambda: main_window_shown(host)) and read_form(host, probe)["visible"],
+    check(wait_for(lambda: main_window_shown(host)) and host.read_form()["visible"],
           "a left click on the icon shows the window again")
+    check(stopped(host.read_form()), "the form shows Stopped")
 
-    code = host.quit()
-    check(code == 0, "Alt+X ends the program", f"exit code {code}")
-    data, lines, values = read_ini(host.ini_path)
-    check(lines[0] == b"[Option]" and data.endswith(b"\r\n")
+    # The end of the session: the native program is told with SIGTERM; Wine has no signals
+    # (the Win32 tests cover its end of session), so there it is Alt+X.
+    if host.kind == "native":
+        code = host.end_with_signal(signal.SIGTERM)
+        check(code == 0, "SIGTERM ends the program the normal way", f"exit code {code}")
+    else:
+        code = host.quit()
+        check(code == 0, "Alt+X ends the program", f"exit code {code}")
+    data, header, values = read_ini(host)
+    check(header == b"[Option]" and data.endswith(b"\r\n")
           and values == {"MOVE_1": "0", "MOVE_2": "4", "BUTTON_1": "2", "BUTTON_2": "3"},
-          "the settings file holds the final selections", f"{data!r}")
+          "the settings file holds the final selections, with the line ends it had", f"{data!r}")
+    check_keys_free(host, ["shift+ctrl+F3", "shift+ctrl+F7"])
+    check(not host.num_lock(False), "Num Lock is off again")
 
 
-class Lines:
-    """A helper program's output lines, read as they come."""
-
-    def __init__(self, process):
-        self._queue = queue.Queue()
-        threading.Thread(target=self._read, args=(process.stdout,), daemon=True).start()
-
-    def _read(self, stream):
-        for line in stream:
-            self._queue.put(line.strip())
-
-    def next(self, timeout):
-        try:
-            return self._queue.get(timeout=timeout)
-        except queue.Empty:
-            return None
-
-
-def check_nothing_shown(host, probe, when):
-    """The failed registration of a key is not reported: no message box (which would carry
-    the program's title too) and no other window besides the main one."""
-    titled = host.windows(TITLE)
-    others = [name for name in named_windows(host) if name not in (TITLE, "Openbox")]
-    visible = read_form(host, probe)["visible"]
-    check(len(titled) == 1 and titled[0] == host.window and visible and not others,
-          f"no message or other window appears {when}",
-          f"{len(titled)} windows named {TITLE}, main window visible: {visible}, "
-          f"other windows: {others}")
-
-
-def run_with_taken_key(host, probe):
+def run_with_taken_key(host):
     print("run 2: no settings file, Shift+Ctrl+F1 held by another program", flush=True)
     host.ini_path.unlink()
-    holder = host.start_helper(probe, "hold", str(MOD_SHIFT_CONTROL), str(VK_F1))
-    said = Lines(holder)
-    answer = said.next(30)
-    check(answer == "held", "another program takes Shift+Ctrl+F1", f"it said {answer!r}")
+    holder = host.hold_key("shift+ctrl+F1")
+    check(holder.held, "another program takes Shift+Ctrl+F1", f"it said {holder.answer!r}")
+    before = named_windows(host)
     host.start_program()
 
-    check_nothing_shown(host, probe, "at start-up")
-    form = read_form(host, probe)
+    check_nothing_shown(host, before, "at start-up")
+    form = host.read_form()
     check(shown_lists(form) == [DIRECTIONS[0], SPEEDS[2], START_KEYS[0], STOP_KEYS[0]],
           "with no settings file the lists show the defaults", f"{form['lists']}")
     # The direction list has the focus at start-up.
     host.key("Down")
-    check(shown_lists(read_form(host, probe))[0] == DIRECTIONS[1],
+    check(shown_lists(host.read_form())[0] == DIRECTIONS[1],
           "Down in the direction list selects 上下にのみ移動")
     check_marks(host, {"direction": [1], "speed": [2], "start key": [0], "stop key": [0]},
                 "follow the direction picked in its list")
 
-    hotkey_does_not_start(host, probe, "shift+ctrl+F1")
-    check(said.next(5) == "hotkey", "the press of Shift+Ctrl+F1 went to the program holding it")
+    hotkey_does_not_start(host, "shift+ctrl+F1")
+    check(holder.next(5) == "hotkey", "the press of Shift+Ctrl+F1 went to the program holding it")
     origin = place_pointer(host)
     host.key("alt+s")
     moved = first_move(host, origin)
-    check(moved is not None and moved[0] == origin[0] and moved[1] - origin[1] in (50, 100),
+    check(moved is not None and moved[0] == origin[0] and moved[1] - origin[1] in (50, 100, 150),
           "Alt+S starts vertical motion at 50 px a tick", f"from {origin} to {moved}")
-    key_stops(host, probe, "Escape")
-    check_nothing_shown(host, probe, "after Start registered the keys again")
+    hotkey_stops(host, "Escape")
+    check_nothing_shown(host, before, "after Start registered the keys again")
+    host.end_process(holder.process)
 
     code = host.quit()
     check(code == 0, "Alt+X ends the program", f"exit code {code}")
     data = host.ini_path.read_bytes()
-    expected = b"[Option]\r\nMOVE_1=1\r\nMOVE_2=2\r\nBUTTON_1=0\r\nBUTTON_2=0\r\n"
+    expected = host.ini_newline.join(
+        [b"[Option]", b"MOVE_1=1", b"MOVE_2=2", b"BUTTON_1=0", b"BUTTON_2=0", b""])
     check(data == expected, "a new settings file holds the four keys in order", f"{data!r}")
 
 
-def run(exe, probe):
-    with WineHost(exe, size=SCREEN, window_manager=True) as host:
-        started = time.monotonic()
-        run_with_settings_file(host, probe)
-        print(f"  run 1 took {time.monotonic() - started:.1f} s", flush=True)
-        started = time.monotonic()
-        run_with_taken_key(host, probe)
-        print(f"  run 2 took {time.monotonic() - started:.1f} s", flush=True)
+def run_without_tray(host):
+    print("run 3: no tray host", flush=True)
+    host.remove_tray()
+    host.start_program()
+    host.key("Down")  # direction: 左右にのみ移動, saved at the end
+    host.key("alt+s")
+    check(moving_for(host, 6 * TICK), "Alt+S starts the motion")
+    host.key("alt")
+    host.key("f")
+    host.key("t")
+    check(wait_for(lambda: host.window_state()[0] == "Iconic"),
+          "with no tray, タスクトレイへ minimizes the window", f"{host.window_state()}")
+    state, net, listed = host.window_state()
+    check("_NET_WM_STATE_HIDDEN" in net and listed and not main_window_shown(host),
+          "the window is iconic and still the window manager's, not withdrawn",
+          f"WM_STATE {state}, _NET_WM_STATE {net}, in _NET_CLIENT_LIST: {listed}")
+    check(moving_for(host, 10 * TICK), "the motion goes on while the window is minimized")
+    host.run(["xdotool", "windowactivate", "--sync", host.window])
+    check(wait_for(lambda: main_window_shown(host) and host.window_state()[0] == "Normal"),
+          "the window comes back when activated", f"{host.window_state()}")
+    check(running(host.read_form()), "the form still shows Running")
+
+    code = host.end_with_signal(signal.SIGHUP)
+    check(code == 0, "SIGHUP ends the program the normal way", f"exit code {code}")
+    _, _, values = read_ini(host)
+    check(values.get("MOVE_1") == "2", "and saves the direction picked", f"{values}")
+
+
+def run(program, probe):
+    with host_for(program, probe=probe, accessibility=True, size=SCREEN,
+                  window_manager=True) as host:
+        host.provide_tray()
+        runs = [run_with_settings_file, run_with_taken_key]
+        if host.kind == "native":
+            runs.append(run_without_tray)
+        times = []
+        for number, body in enumerate(runs, start=1):
+            started = time.monotonic()
+            body(host)
+            times.append(f"run {number} {time.monotonic() - started:.1f} s")
+            print(f"  {times[-1]}", flush=True)
+        return ", ".join(times)
 
 
 def main():
     if len(sys.argv) not in (2, 3):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
-    exe = Path(sys.argv[1]).resolve()
-    probe = Path(sys.argv[2]) if len(sys.argv) == 3 else exe.parent / "tests/e2e/e2e_probe.exe"
+    program = Path(sys.argv[1]).resolve()
+    kind = "wine" if program.suffix.lower() == ".exe" else "native"
+    probe = Path(sys.argv[2]).resolve() if len(sys.argv) == 3 else None
 
     def body():
-        if not probe.is_file():
+        if kind == "wine" and not (probe and probe.is_file()):
             raise HostError(f"no probe at {probe}")
-        run(exe, probe.resolve())
+        return run(program, probe)
 
-    return run_test("test_settings_hotkeys_tray", body)
+    return run_test(f"test_settings_hotkeys_tray ({kind})", body)
 
 
 if __name__ == "__main__":

@@ -32,6 +32,7 @@ struct TimerKind {
 constexpr TimerKind kTimerKinds[] = {
     {"15.625 ms clock", 15625us, 0ns},
     {"15.625 ms clock, busy loop", 15625us, 700us},
+    {"15.625 ms clock, loop busy for 5 ms", 15625us, 5ms},
     {"1 ms clock", 1ms, 0ns},
     {"1 ms clock, busy loop", 1ms, 300us},
 };
@@ -124,11 +125,11 @@ Duration Slack(TimerKind kind) {
     return kind.granularity + 1ms + kind.latency;
 }
 
-// A tick on time for `deadline` on that timer: not ahead of it, and behind it by less than the
+// A tick on time for `deadline` on that timer: not ahead of it, and behind it by less than its
 // slack. In milliseconds from `origin`, which is what a failure shows.
-void ExpectOnTime(TickTime tick, TickTime origin, TickTime deadline, Duration slack) {
+void ExpectOnTime(TickTime tick, TickTime origin, TickTime deadline, TimerKind kind) {
     EXPECT_GE(Ms(tick - origin), Ms(deadline - origin));
-    EXPECT_LT(Ms(tick - origin), Ms(deadline + slack - origin));
+    EXPECT_LT(Ms(tick - origin), Ms(deadline + Slack(kind) - origin));
 }
 
 TEST(TickScheduleTest, MeanPeriodIsFiftyMillisecondsWhateverTheTimersGranularity) {
@@ -176,7 +177,7 @@ TEST(TickScheduleTest, AStallGivesOneMoveAndThenTheOldRhythm) {
         for (size_t i = 11; i < loop.ticks.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "tick " << i);
             const TickTime deadline = start + (next + static_cast<int64_t>(i - 11)) * kPeriod;
-            ExpectOnTime(loop.ticks[i], start, deadline, Slack(kind));
+            ExpectOnTime(loop.ticks[i], start, deadline, kind);
         }
     }
 }
@@ -198,7 +199,7 @@ TEST(TickScheduleTest, StopAndStartBeginANewScheduleAndAStartWhileRunningKeepsIt
         for (size_t i = 3; i < 6; ++i) {
             SCOPED_TRACE(testing::Message() << "tick " << i);
             const TickTime deadline = first + static_cast<int64_t>(i + 1) * kPeriod;
-            ExpectOnTime(loop.ticks[i], first, deadline, Slack(kind));
+            ExpectOnTime(loop.ticks[i], first, deadline, kind);
         }
 
         loop.Stop();
@@ -213,7 +214,7 @@ TEST(TickScheduleTest, StopAndStartBeginANewScheduleAndAStartWhileRunningKeepsIt
         for (size_t i = 6; i < 10; ++i) {
             SCOPED_TRACE(testing::Message() << "tick " << i);
             const TickTime deadline = second + static_cast<int64_t>(i - 5) * kPeriod;
-            ExpectOnTime(loop.ticks[i], second, deadline, Slack(kind));
+            ExpectOnTime(loop.ticks[i], second, deadline, kind);
         }
     }
 }

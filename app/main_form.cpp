@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include <chrono>
 #include <utility>
 
 #include "app/globals.h"
@@ -26,10 +27,17 @@ struct MenuItem {
     void (frmMain::*click)();
 };
 
+int32_t DelayMs(std::chrono::milliseconds delay) {
+    return static_cast<int32_t>(delay.count());
+}
+
 }  // namespace
 
 frmMain::frmMain(MainView& view, FormServices services, ProgramPaths paths)
-    : m_view(view), m_services(services), m_paths(std::move(paths)) {}
+    : m_view(view),
+      m_services(services),
+      m_paths(std::move(paths)),
+      m_schedule(std::chrono::milliseconds(kTimer1IntervalMs)) {}
 
 void frmMain::Form_Load() {
     g_sAppPath = m_paths.appPath;
@@ -147,7 +155,10 @@ void frmMain::Start() {
         m_motion.intMoveStep = *step;
     }
     SetListsEnabled(false);
-    m_view.SetTimerEnabled(true);
+    // A Start while running keeps the rhythm; the first tick comes one period after Start.
+    if (!m_view.TimerEnabled()) {
+        m_view.ArmTimer(DelayMs(m_schedule.Start(m_services.clock.Now())));
+    }
     m_view.SetEnabled(ControlId::kCmdExeMous0, false);
     m_view.SetEnabled(ControlId::kCmdExeMous1, true);
     m_view.SetMenuEnabled(MenuId::kExeStart, false);
@@ -158,7 +169,8 @@ void frmMain::Start() {
 }
 
 void frmMain::Stop() {
-    m_view.SetTimerEnabled(false);
+    m_view.DisarmTimer();
+    m_schedule.Stop();
     SetListsEnabled(true);
     m_view.SetEnabled(ControlId::kCmdExeMous0, true);
     m_view.SetEnabled(ControlId::kCmdExeMous1, false);
@@ -290,6 +302,11 @@ void frmMain::mnuHelpHelp_Click(int16_t index) {
 }
 
 void frmMain::Timer1_Timer() {
+    // Armed as soon as the clock is read, so that the delay runs from the moment it was
+    // measured at.
+    if (m_schedule.Running()) {
+        m_view.ArmTimer(DelayMs(m_schedule.Tick(m_services.clock.Now())));
+    }
     // A failed read works from (0, 0); a refused write is tried again by the next tick,
     // which reads the pointer afresh.
     const Point pointer = m_services.desktop.GetCursorPos().value_or(Point{});

@@ -5,6 +5,7 @@
 #include "app/app_path.h"
 #include "app/main_view.h"
 #include "app/motion.h"
+#include "app/tick_schedule.h"
 #include "fileutil/file_exe.h"
 #include "hotkeys/hotkeys.h"
 #include "platform/desktop.h"
@@ -18,6 +19,8 @@ struct FormServices {
     ProfileFunctions& profile;
     KeyGrabber& keys;
     UtilityFactory& utilities;
+    // What the motion's rhythm is measured with.
+    TickClock& clock = SteadyTickClock();
 };
 
 // A button press on the notification-area icon.
@@ -91,6 +94,7 @@ private:
     FormServices m_services;
     ProgramPaths m_paths;
     MotionState m_motion;
+    TickSchedule m_schedule;
 };
 
 }  // namespace pendrel

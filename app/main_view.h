@@ -25,8 +25,12 @@ public:
     virtual void SetMenuEnabled(MenuId menu, bool enabled) = 0;
     virtual void SetMenuVisible(MenuId menu, bool visible) = 0;
 
-    // Timer1: while enabled it calls the form's Timer1_Timer every 50 ms.
-    virtual void SetTimerEnabled(bool enabled) = 0;
+    // Timer1. Armed, it calls the form's Timer1_Timer once `delayMs` (1 or more) have passed,
+    // and again every `delayMs` after that until it is armed again or disarmed; arming an
+    // armed timer starts its delay afresh. The form arms it from every tick for the time
+    // left to its next deadline. Enabled is armed.
+    virtual void ArmTimer(int32_t delayMs) = 0;
+    virtual void DisarmTimer() = 0;
     virtual bool TimerEnabled() const = 0;
 
     // Closes the window; the program ends with it.

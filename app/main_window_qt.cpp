@@ -71,8 +71,8 @@ QtMainWindow::QtMainWindow(Desktop& desktop, ProfileFunctions& profile, KeyGrabb
     CreateControls();
     Layout();
 
+    // To the millisecond: the form arms it for the time left to each deadline.
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(kTimer1IntervalMs);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { m_form.Timer1_Timer(); });
 
     // The access keys and F10 are seen before the focused control and the shortcut map.
@@ -317,15 +317,12 @@ void QtMainWindow::SetMenuVisible(MenuId menu, bool visible) {
     }
 }
 
-void QtMainWindow::SetTimerEnabled(bool enabled) {
-    if (enabled == m_timer.isActive()) {
-        return;  // re-enabling a running timer keeps its rhythm
-    }
-    if (enabled) {
-        m_timer.start();
-    } else {
-        m_timer.stop();
-    }
+void QtMainWindow::ArmTimer(int32_t delayMs) {
+    m_timer.start(delayMs);
+}
+
+void QtMainWindow::DisarmTimer() {
+    m_timer.stop();
 }
 
 void QtMainWindow::Unload() {

@@ -52,7 +52,8 @@ public:
     void SetEnabled(ControlId control, bool enabled) override;
     void SetMenuEnabled(MenuId menu, bool enabled) override;
     void SetMenuVisible(MenuId menu, bool visible) override;
-    void SetTimerEnabled(bool enabled) override;
+    void ArmTimer(int32_t delayMs) override;
+    void DisarmTimer() override;
     bool TimerEnabled() const override { return m_timer.isActive(); }
     void Unload() override;
     void MsgBox(std::string_view text, MessageKind kind) override;

@@ -401,16 +401,18 @@ void MainWindow::SetMenuVisible(MenuId menu, bool visible) {
     DrawMenuBar(Handle());
 }
 
-void MainWindow::SetTimerEnabled(bool enabled) {
-    if (enabled == m_timerEnabled) {
-        return;  // re-enabling a running timer keeps its rhythm
+// A window timer, so that the motion goes on inside every modal loop (message boxes, menus,
+// the About dialog). Setting it again from its own WM_TIMER replaces its delay; should the
+// system refuse that, the timer goes on at the delay it had.
+void MainWindow::ArmTimer(int32_t delayMs) {
+    if (SetTimer(Handle(), kTimer1Id, static_cast<UINT>(delayMs), nullptr) != 0) {
+        m_timerEnabled = true;
     }
-    if (enabled) {
-        m_timerEnabled = SetTimer(Handle(), kTimer1Id, kTimer1IntervalMs, nullptr) != 0;
-    } else {
-        KillTimer(Handle(), kTimer1Id);
-        m_timerEnabled = false;
-    }
+}
+
+void MainWindow::DisarmTimer() {
+    KillTimer(Handle(), kTimer1Id);
+    m_timerEnabled = false;
 }
 
 void MainWindow::Unload() {

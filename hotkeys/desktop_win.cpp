@@ -21,8 +21,20 @@ std::optional<Point> Win32Desktop::GetCursorPos() {
     return Point{position.x, position.y};
 }
 
+// SetCursorPos puts the pointer on the exact pixel, but it is no input: the system's idle
+// time runs on, and the screen saver, the lock screen and an "away" status would start while
+// the pointer moves. A relative move of no distance through the input queue restarts that
+// time and leaves the pointer where it is. The pointer has moved whether or not the system
+// takes that input (it refuses input to a desktop of higher integrity, for one).
 bool Win32Desktop::SetCursorPos(Point pointer) {
-    return ::SetCursorPos(pointer.x, pointer.y) != FALSE;
+    if (!m_calls.setCursorPos(pointer.x, pointer.y)) {
+        return false;
+    }
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;
+    m_calls.sendInput(1, &input, sizeof(input));
+    return true;
 }
 
 }  // namespace pendrel

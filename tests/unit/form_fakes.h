@@ -17,6 +17,7 @@
 #include "app/globals.h"
 #include "app/main_form.h"
 #include "app/main_view.h"
+#include "app/tick_schedule.h"
 #include "fileutil/file.h"
 #include "fileutil/file_exe.h"
 #include "hotkeys/hotkeys.h"
@@ -45,6 +46,8 @@ public:
     bool trayAvailable = true;  // whether a tray host shows the icon
     // The window's own calls in order, for what only order shows (tray, popup).
     std::vector<std::string> calls;
+    // Every delay the timer was armed for.
+    std::vector<int32_t> arms;
 
     void AddItem(ListId list, std::string_view item) override {
         state.items[list].emplace_back(item);
@@ -60,7 +63,11 @@ public:
     void SetEnabled(ControlId control, bool enabled) override { state.enabled[control] = enabled; }
     void SetMenuEnabled(MenuId menu, bool enabled) override { state.menuEnabled[menu] = enabled; }
     void SetMenuVisible(MenuId menu, bool visible) override { state.menuVisible[menu] = visible; }
-    void SetTimerEnabled(bool enabled) override { state.timer = enabled; }
+    void ArmTimer(int32_t delayMs) override {
+        state.timer = true;
+        arms.push_back(delayMs);
+    }
+    void DisarmTimer() override { state.timer = false; }
     bool TimerEnabled() const override { return state.timer; }
     void Unload() override { state.unloaded = true; }
     void MsgBox(std::string_view text, MessageKind kind) override {
@@ -100,6 +107,13 @@ public:
         }
         return checked;
     }
+};
+
+// A clock that stands still until a test moves it.
+class FakeClock final : public TickClock {
+public:
+    TickTime now{};
+    TickTime Now() const override { return now; }
 };
 
 class FakeDesktop final : public Desktop {
@@ -299,7 +313,8 @@ struct FormFixture {
     FakeProfile profile;
     FakeKeyGrabber keys;
     FakeUtilities utilities;
-    frmMain form{view, FormServices{desktop, profile, keys, utilities}, TestPaths()};
+    FakeClock clock;
+    frmMain form{view, FormServices{desktop, profile, keys, utilities, clock}, TestPaths()};
 
     FormFixture() = default;
     FormFixture(const FormFixture&) = delete;

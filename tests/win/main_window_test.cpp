@@ -362,6 +362,55 @@ TEST_F(MainWindowTest, TheTimerMovesTheRealPointerAndStopFreezesIt) {
     EXPECT_EQ(later.y, stopped.y);
 }
 
+// Answers the message box the test opened, from inside its modal loop.
+void CALLBACK AnswerMessageBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND box, LPARAM) -> BOOL {
+            wchar_t name[16]{};
+            GetClassNameW(box, name, 16);
+            if (std::wstring(name) != L"#32770") {
+                return TRUE;
+            }
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return FALSE;
+        },
+        0);
+}
+
+double Seconds() {
+    LARGE_INTEGER now{};
+    LARGE_INTEGER frequency{};
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Each tick arms the timer again, also from inside a modal loop: the moves go on there, one a
+// period and never more (the first comes one period after Start).
+TEST_F(MainWindowTest, TheMotionKeepsItsPaceInsideAMessageBox) {
+    SendMessageW(Control(ControlId::kCboMove0), CB_SETCURSEL, 2, 0);  // horizontal only
+    SendMessageW(Control(ControlId::kCboMove1), CB_SETCURSEL, 0, 0);  // 10 px per tick
+    SetCursorPos(100, 120);
+    const double started = Seconds();
+    SendMessageW(Control(ControlId::kCmdExeMous0), BM_CLICK, 0, 0);
+    SetTimer(nullptr, 0, 1000, &AnswerMessageBox);
+    window.MsgBox("modal", MessageKind::kPlain);
+    POINT moved{};
+    GetCursorPos(&moved);
+    const double elapsedMs = (Seconds() - started) * 1000.0;
+    Click(ControlId::kCmdExeMous1);
+
+    EXPECT_EQ(moved.y, 120);
+    ASSERT_EQ((moved.x - 100) % 10, 0) << moved.x;
+    const int ticks = (moved.x - 100) / 10;
+    // Allow the clocks' own rounding, not a tick more.
+    EXPECT_LE(ticks, static_cast<int>((elapsedMs + 2.0) / 50.0)) << elapsedMs << " ms";
+    // A loaded machine may delay ticks, but a timer that was not armed again stops at one.
+    EXPECT_GE(ticks, static_cast<int>(elapsedMs / 50.0 / 2.0)) << elapsedMs << " ms";
+}
+
 TEST_F(MainWindowTest, ClosingTheWindowStopsTheTimer) {
     Click(ControlId::kCmdExeMous0);
     ASSERT_TRUE(window.TimerEnabled());

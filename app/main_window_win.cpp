@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "app/single_instance_win.h"
 #include "help/about_win.h"
 #include "platform/dpi_win.h"
 #include "platform/message_box_win.h"
@@ -12,7 +13,6 @@
 namespace pendrel {
 namespace {
 
-constexpr wchar_t kClassName[] = L"PendrelMainWindow";
 constexpr UINT_PTR kTimer1Id = 1;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
@@ -111,6 +111,10 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 OnTaskbarCreated();
                 return 0;
             }
+            if (message == m_comeForward && m_comeForward != 0) {
+                m_form.ComeForward();
+                return kComeForwardAnswer;
+            }
             return Win32Window::HandleMessage(message, wParam, lParam);
     }
 }
@@ -143,6 +147,11 @@ bool MainWindow::OnCreate() {
     if (m_taskbarCreated != 0) {
         // Also when run elevated, where messages from the shell are filtered.
         ChangeWindowMessageFilterEx(Handle(), m_taskbarCreated, MSGFLT_ALLOW, nullptr);
+    }
+    // A second start may run with fewer rights than this copy.
+    m_comeForward = ComeForwardMessage();
+    if (m_comeForward != 0) {
+        ChangeWindowMessageFilterEx(Handle(), m_comeForward, MSGFLT_ALLOW, nullptr);
     }
     CreateMenus();
     CreateControls();
@@ -485,6 +494,15 @@ void MainWindow::PopupMenu(MenuId menu) {
 
 void MainWindow::ShowAbout() {
     ShowAboutDialog(m_instance, Handle());
+}
+
+// While a dialog of ours is open the window takes no input: the dialog is what comes forward.
+void MainWindow::BringToFront() {
+    HWND front = GetLastActivePopup(Handle());
+    if (!front || !IsWindowVisible(front) || !IsWindowEnabled(front)) {
+        front = Handle();
+    }
+    SetForegroundWindow(front);
 }
 
 }  // namespace pendrel

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""One running copy per desktop session, seen from outside: pendrel.exe under Wine, or the
+native Linux program.
+
+Usage: python3 tests/e2e/test_single_instance.py PATH/TO/pendrel.exe
+       python3 tests/e2e/test_single_instance.py PATH/TO/pendrel
+
+In one X session with openbox (and trayer for the native program):
+
+1. The program runs with a settings file, moves the pointer, and is sent to the tray while
+   another program (xmessage) is active. A second start ends with exit code 0 within a few
+   seconds; the first window is shown again and is the active one; no second window or
+   process remains; the settings file is byte for byte as it was; the first copy's keys
+   still stop and start the motion.
+2. The same with the window minimized instead.
+3. The native program killed with SIGKILL leaves its socket behind: the next start runs all
+   the same, and a start after that is again sent to it.
+"""
+import os
+import signal
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from hosts import TITLE, HostError, check, host_for, run_test, wait_for  # noqa: E402
+
+SCREEN = (1024, 768)
+TICK = 0.050
+INI = b"[Option]\r\nMOVE_1=0\r\nMOVE_2=3\r\nBUTTON_1=1\r\nBUTTON_2=2\r\n"
+START_KEY, STOP_KEY = "shift+ctrl+F2", "shift+ctrl+F6"
+# How long a second start may take to hand over and end.
+SECOND_START_LIMIT = 10
+
+
+def moving(host, seconds=10 * TICK):
+    """Whether the pointer keeps changing, at least every few ticks, for `seconds`."""
+    last, changed_at, end = host.pointer(), time.monotonic(), time.monotonic() + seconds
+    while (now := time.monotonic()) < end:
+        position = host.pointer()
+        if position != last:
+            last, changed_at = position, now
+        elif now - changed_at > 6 * TICK:
+            return False
+    return True
+
+
+def still(host, timeout=3, quiet=8 * TICK):
+    """Waits until the pointer stands still for `quiet` seconds."""
+    deadline = time.monotonic() + timeout
+    last, since = host.pointer(), time.monotonic()
+    while (now := time.monotonic()) < deadline:
+        position = host.pointer()
+        if position != last:
+            last, since = position, now
+        elif now - since >= quiet:
+            return True
+    return False
+
+
+def main_window_shown(host):
+    ids = host.windows(TITLE)
+    if ids:
+        host.window = ids[0]
+    return len(ids) == 1
+
+
+def second_start(host, what):
+    """Starts the program again; checks that it ends with code 0 in time and returns the
+    seconds it took."""
+    started = time.monotonic()
+    second = host.start_again()
+    try:
+        code = second.wait(SECOND_START_LIMIT)
+    except Exception:
+        code = None
+    took = time.monotonic() - started
+    check(code == 0, f"a second start {what} ends with exit code 0 within "
+          f"{SECOND_START_LIMIT} s", f"exit code {code} after {took:.1f} s")
+    host.end_process(second)
+    return took
+
+
+def check_brought_forward(host, what):
+    check(wait_for(lambda: main_window_shown(host)), f"the first window is shown again {what}",
+          f"window manager state: {host.window_state()}")
+    check(wait_for(lambda: host.window_state()[0] == "Normal"), f"and not minimized {what}",
+          f"{host.window_state()}")
+    active = wait_for(lambda: host.active_window() == int(host.window), timeout=5)
+    check(active, f"and it is the active window {what}",
+          f"active {host.active_window()}, the program's {int(host.window)}")
+    check(host.running(), "the first copy still runs")
+
+
+def check_keys_work(host):
+    """The first copy still holds its keys: the stop key stops, the start key starts."""
+    host.press_hotkey(STOP_KEY)
+    check(still(host), f"{STOP_KEY} still stops the first copy's motion")
+    host.press_hotkey(START_KEY)
+    check(moving(host), f"{START_KEY} still starts it")
+
+
+def run_from_tray(host, file_before):
+    print("run 1: a second start while the window is in the tray", flush=True)
+    host.key("alt+s")
+    check(moving(host), "Alt+S starts the motion")
+    host.key("alt")
+    host.key("f")
+    host.key("t")
+    check(wait_for(lambda: not host.windows(TITLE)), "タスクトレイへ hides the window")
+    host.focus_other()
+    took = second_start(host, "from the tray")
+    check_brought_forward(host, "from the tray")
+    check(host.ini_path.read_bytes() == file_before, "the settings file is unchanged")
+    check(moving(host), "the motion went on")
+    check_keys_work(host)
+    return took
+
+
+def run_from_minimized(host, file_before):
+    print("run 2: a second start while the window is minimized", flush=True)
+    host.run(["xdotool", "windowminimize", "--sync", host.window])
+    check(wait_for(lambda: host.window_state()[0] == "Iconic"), "the window is minimized")
+    host.focus_other()
+    took = second_start(host, "while minimized")
+    check_brought_forward(host, "from the taskbar")
+    check(host.ini_path.read_bytes() == file_before, "the settings file is unchanged")
+    return took
+
+
+def run_after_kill(host):
+    print("run 3: the native program killed, then started again", flush=True)
+    host.kill_program()
+    sockets = list((host.session_dir / "runtime").glob("pendrel-*.socket"))
+    check(sockets, "the killed program left its socket behind")
+    host.start_program()
+    check(main_window_shown(host), "the next start runs")
+    host.focus_other()
+    took = second_start(host, "after that")
+    check_brought_forward(host, "to the new copy")
+    return took
+
+
+def run(program):
+    with host_for(program, size=SCREEN, window_manager=True) as host:
+        if host.kind == "native":
+            host.provide_tray()
+        host.start_program(ini=INI)
+        file_before = host.ini_path.read_bytes()
+        times = [f"from the tray {run_from_tray(host, file_before):.1f} s",
+                 f"minimized {run_from_minimized(host, file_before):.1f} s"]
+        if host.kind == "native":
+            times.append(f"after SIGKILL {run_after_kill(host):.1f} s")
+        code = host.quit()
+        check(code == 0, "Alt+X ends the first copy", f"exit code {code}")
+        return "second start: " + ", ".join(times)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 2
+    program = Path(sys.argv[1]).resolve()
+    kind = "wine" if program.suffix.lower() == ".exe" else "native"
+    return run_test(f"test_single_instance ({kind})", lambda: run(program))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -13,19 +13,20 @@ In one X session with openbox (and trayer for the native program):
    process remains; the settings file is byte for byte as it was; the first copy's keys
    still stop and start the motion.
 2. The same with the window minimized instead.
-3. The native program killed with SIGKILL leaves its socket behind: the next start runs all
+3. The About dialog open (the window waits on it): a second start makes the dialog active.
+4. The native program killed with SIGKILL leaves its socket behind: the next start runs all
    the same, and a start after that is again sent to it.
+5. Two starts at the same moment: one ends with exit code 0, the other runs alone.
 """
-import os
-import signal
 import sys
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from hosts import TITLE, HostError, check, host_for, run_test, wait_for  # noqa: E402
+from hosts import TITLE, check, host_for, run_test, wait_for  # noqa: E402
 
 SCREEN = (1024, 768)
+ABOUT_TITLE = "バージョン情報"
 TICK = 0.050
 INI = b"[Option]\r\nMOVE_1=0\r\nMOVE_2=3\r\nBUTTON_1=1\r\nBUTTON_2=2\r\n"
 START_KEY, STOP_KEY = "shift+ctrl+F2", "shift+ctrl+F6"
@@ -128,8 +129,25 @@ def run_from_minimized(host, file_before):
     return took
 
 
+def run_with_about_open(host):
+    print("run 3: a second start while the About dialog is open", flush=True)
+    host.key("alt")
+    host.key("i")
+    host.key("v")
+    dialogs = wait_for(lambda: host.windows(ABOUT_TITLE))
+    check(dialogs, "バージョン情報(V) opens the About dialog")
+    host.focus_other()
+    took = second_start(host, "with the dialog open")
+    active = wait_for(lambda: host.active_window() == int(dialogs[0]), timeout=5)
+    check(active, "the dialog, which the window waits on, is the active window",
+          f"active {host.active_window()}, the dialog {int(dialogs[0])}")
+    host.run(["xdotool", "key", "Escape"])
+    check(wait_for(lambda: not host.windows(ABOUT_TITLE)), "Escape closes the dialog")
+    return took
+
+
 def run_after_kill(host):
-    print("run 3: the native program killed, then started again", flush=True)
+    print("run 4: the native program killed, then started again", flush=True)
     host.kill_program()
     sockets = list((host.session_dir / "runtime").glob("pendrel-*.socket"))
     check(sockets, "the killed program left its socket behind")
@@ -141,6 +159,23 @@ def run_after_kill(host):
     return took
 
 
+def run_two_at_once(host):
+    print("run 5: two starts at the same moment", flush=True)
+    starts = [host.start_again(), host.start_again()]
+    ended = wait_for(lambda: [p for p in starts if p.poll() is not None], SECOND_START_LIMIT)
+    check(len(ended) == 1 and ended[0].returncode == 0,
+          "one of two starts at the same moment ends with exit code 0",
+          f"exit codes {[p.poll() for p in starts]}")
+    survivor = next(p for p in starts if p is not ended[0])
+    check(wait_for(lambda: main_window_shown(host), 60), "the other one shows its window")
+    time.sleep(1)
+    check(survivor.poll() is None and len(host.windows(TITLE)) == 1,
+          "and it runs alone", f"windows {host.windows(TITLE)}, exit code {survivor.poll()}")
+    host.key("alt+x")
+    code = survivor.wait(10)
+    check(code == 0, "Alt+X ends it", f"exit code {code}")
+
+
 def run(program):
     with host_for(program, size=SCREEN, window_manager=True) as host:
         if host.kind == "native":
@@ -148,11 +183,13 @@ def run(program):
         host.start_program(ini=INI)
         file_before = host.ini_path.read_bytes()
         times = [f"from the tray {run_from_tray(host, file_before):.1f} s",
-                 f"minimized {run_from_minimized(host, file_before):.1f} s"]
+                 f"minimized {run_from_minimized(host, file_before):.1f} s",
+                 f"About open {run_with_about_open(host):.1f} s"]
         if host.kind == "native":
             times.append(f"after SIGKILL {run_after_kill(host):.1f} s")
         code = host.quit()
         check(code == 0, "Alt+X ends the first copy", f"exit code {code}")
+        run_two_at_once(host)
         return "second start: " + ", ".join(times)
 
 

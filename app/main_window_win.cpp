@@ -38,6 +38,28 @@ void FitClosedListHeight(HWND list, int height) {
         SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), request);
     }
 }
+
+// Ends the search at a shown window that search.first owns, other than a tooltip.
+BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<std::pair<HWND, HWND>*>(data);
+    wchar_t windowClass[32]{};
+    GetClassNameW(window, windowClass, static_cast<int>(std::size(windowClass)));
+    if (GetWindow(window, GW_OWNER) == search.first && IsWindowVisible(window) &&
+        lstrcmpiW(windowClass, TOOLTIPS_CLASSW) != 0) {
+        search.second = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A shown window of this thread that `owner` owns, other than a tooltip: the dialog or box
+// that keeps `owner` disabled.
+HWND OwnedDialog(HWND owner) {
+    std::pair<HWND, HWND> search{owner, nullptr};  // the owner, and what was found
+    EnumThreadWindows(GetCurrentThreadId(), FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, Desktop& desktop, ProfileFunctions& profile,
@@ -496,11 +518,16 @@ void MainWindow::ShowAbout() {
     ShowAboutDialog(m_instance, Handle());
 }
 
-// While a dialog of ours is open the window takes no input: the dialog is what comes forward.
+// While a dialog of ours is open the window takes no input: the dialog is what comes forward
+// (or the box that dialog has open in turn).
 void MainWindow::BringToFront() {
-    HWND front = GetLastActivePopup(Handle());
-    if (!front || !IsWindowVisible(front) || !IsWindowEnabled(front)) {
-        front = Handle();
+    HWND front = Handle();
+    while (!IsWindowEnabled(front)) {
+        HWND dialog = OwnedDialog(front);
+        if (!dialog) {
+            break;
+        }
+        front = dialog;
     }
     SetForegroundWindow(front);
 }

@@ -13,7 +13,10 @@ In one X session with openbox (and trayer for the native program):
    process remains; the settings file is byte for byte as it was; the first copy's keys
    still stop and start the motion.
 2. The same with the window minimized instead.
-3. The About dialog open (the window waits on it): a second start makes the dialog active.
+3. The About dialog open (the window waits on it): a second start makes the dialog active
+   (natively; under Wine the Win32 tests check it in Wine's own foreground window, as here
+   a foreground change of a window already on the screen does not reach X: the other
+   program stays active).
 4. The native program killed with SIGKILL leaves its socket behind: the next start runs all
    the same, and a start after that is again sent to it.
 5. Two starts at the same moment: one ends with exit code 0, the other runs alone.
@@ -138,9 +141,16 @@ def run_with_about_open(host):
     check(dialogs, "バージョン情報(V) opens the About dialog")
     host.focus_other()
     took = second_start(host, "with the dialog open")
-    active = wait_for(lambda: host.active_window() == int(dialogs[0]), timeout=5)
-    check(active, "the dialog, which the window waits on, is the active window",
-          f"active {host.active_window()}, the dialog {int(dialogs[0])}")
+    if host.kind == "native":
+        active = wait_for(lambda: host.active_window() == int(dialogs[0]), timeout=5)
+        check(active, "the dialog, which the window waits on, is the active window",
+              f"active {host.active_window()}, the dialog {int(dialogs[0])}")
+    else:
+        # Seen with Wine 8 and openbox: the foreground change of a window already on the
+        # screen does not reach X (the Win32 tests check it inside Wine).
+        check(host.windows(ABOUT_TITLE) == dialogs and len(host.windows(TITLE)) == 1,
+              "the dialog stays open over the one main window")
+        host.run(["xdotool", "windowactivate", "--sync", dialogs[0]])
     host.run(["xdotool", "key", "Escape"])
     check(wait_for(lambda: not host.windows(ABOUT_TITLE)), "Escape closes the dialog")
     return took

@@ -119,5 +119,52 @@ TEST(Win32InstanceGateTest, TheMainWindowComesForwardFromWhereverItWas) {
     }
 }
 
+// A modal dialog disables the window that owns it: the dialog is what comes forward, and
+// the box the dialog has open in turn, never a tooltip.
+TEST(Win32InstanceGateTest, AnOpenDialogComesForwardInsteadOfTheWindow) {
+    Win32Desktop desktop;
+    Win32Profile profile;
+    Win32Utilities utilities;
+    const std::wstring folder = ProgramFolder();
+    MainWindow window(GetModuleHandleW(nullptr), desktop, profile, utilities,
+                      Narrow(folder + L"\\pendrel.exe"));
+    ASSERT_TRUE(window.Create(SW_SHOWNORMAL));
+    auto ownedWindow = [](HWND owner, const wchar_t* title) {
+        return CreateWindowExW(0, L"STATIC", title, WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 200,
+                               100, owner, nullptr, nullptr, nullptr);
+    };
+    HWND dialog = ownedWindow(window.Handle(), L"dialog");
+    EnableWindow(window.Handle(), FALSE);
+    ShowWindow(window.Tooltip(), SW_SHOWNOACTIVATE);
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 200, 100, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(other);
+    PumpMessages(&window, 100);
+    ASSERT_EQ(GetForegroundWindow(), other);
+
+    Win32InstanceGate second(TestName(L"dialog"), MainWindow::kClassName, ComeForwardMessage());
+    EXPECT_TRUE(second.AskToComeForward());
+    PumpMessages(&window, 100);
+    EXPECT_EQ(GetForegroundWindow(), dialog);
+
+    // The dialog's own box, which disables the dialog.
+    HWND box = ownedWindow(dialog, L"box");
+    EnableWindow(dialog, FALSE);
+    SetForegroundWindow(other);
+    PumpMessages(&window, 100);
+    EXPECT_TRUE(second.AskToComeForward());
+    PumpMessages(&window, 100);
+    EXPECT_EQ(GetForegroundWindow(), box);
+
+    DestroyWindow(box);
+    DestroyWindow(dialog);
+    DestroyWindow(other);
+    EnableWindow(window.Handle(), TRUE);
+    DestroyWindow(window.Handle());
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
 }  // namespace
 }  // namespace pendrel

@@ -66,9 +66,9 @@ int main(int argc, char** argv) {
 
     // A second start brings the running copy forward and ends, having touched nothing.
     const auto gate = pendrel::SessionInstanceGate();
-    if (pendrel::DecideStart(*gate, [](std::chrono::milliseconds pause) {
-            std::this_thread::sleep_for(pause);
-        }) == pendrel::StartDecision::kLeave) {
+    pendrel::SteadyStartClock clock(
+        [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+    if (pendrel::DecideStart(*gate, clock) == pendrel::StartDecision::kLeave) {
         return 0;
     }
 

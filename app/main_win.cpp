@@ -19,9 +19,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     // gate holds the session until the program ends.
     pendrel::Win32InstanceGate gate(pendrel::kInstanceMutexName, pendrel::MainWindow::kClassName,
                                     pendrel::ComeForwardMessage());
-    if (pendrel::DecideStart(gate, [](std::chrono::milliseconds pause) {
-            Sleep(static_cast<DWORD>(pause.count()));
-        }) == pendrel::StartDecision::kLeave) {
+    pendrel::SteadyStartClock clock(
+        [](std::chrono::milliseconds pause) { Sleep(static_cast<DWORD>(pause.count())); });
+    if (pendrel::DecideStart(gate, clock) == pendrel::StartDecision::kLeave) {
         return 0;
     }
 

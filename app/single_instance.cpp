@@ -1,14 +1,19 @@
 #include "app/single_instance.h"
 
+#include <utility>
+
 namespace pendrel {
 
-StartDecision DecideStart(InstanceGate& gate,
-                          const std::function<void(std::chrono::milliseconds)>& pause,
-                          int attempts) {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (attempt > 0) {
-            pause(kGatePause);
-        }
+SteadyStartClock::SteadyStartClock(std::function<void(std::chrono::milliseconds)> pause)
+    : m_start(std::chrono::steady_clock::now()), m_pause(std::move(pause)) {}
+
+std::chrono::milliseconds SteadyStartClock::Elapsed() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 m_start);
+}
+
+StartDecision DecideStart(InstanceGate& gate, StartClock& clock) {
+    while (true) {
         switch (gate.Claim()) {
             case GateClaim::kFirst:
                 return StartDecision::kRun;
@@ -22,8 +27,11 @@ StartDecision DecideStart(InstanceGate& gate,
                 }
                 break;
         }
+        if (clock.Elapsed() + kGatePause > kGateGiveUp) {
+            return StartDecision::kLeave;
+        }
+        clock.Pause(kGatePause);
     }
-    return StartDecision::kLeave;
 }
 
 }  // namespace pendrel

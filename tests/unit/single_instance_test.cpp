@@ -15,16 +15,33 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Answers as scripted, one per call; the last answer repeats.
+// Time that passes only when the start waits, or when an ask takes it.
+class FakeClock final : public StartClock {
+public:
+    std::chrono::milliseconds now{0};
+    int pauses = 0;
+    std::chrono::milliseconds Elapsed() const override { return now; }
+    void Pause(std::chrono::milliseconds time) override {
+        ++pauses;
+        now += time;
+    }
+};
+
+// Answers as scripted, one per call; the last answer repeats. Each ask takes `askTime`.
 class ScriptedGate final : public InstanceGate {
 public:
+    explicit ScriptedGate(FakeClock& clock) : m_clock(clock) {}
     std::vector<GateClaim> claims;
     std::vector<bool> answers;
+    std::chrono::milliseconds askTime{0};
     int claimCalls = 0;
     int askCalls = 0;
 
     GateClaim Claim() override { return Next(claims, claimCalls); }
-    bool AskToComeForward() override { return Next(answers, askCalls); }
+    bool AskToComeForward() override {
+        m_clock.now += askTime;
+        return Next(answers, askCalls);
+    }
 
 private:
     template <typename T>
@@ -32,6 +49,7 @@ private:
         const size_t at = static_cast<size_t>(calls++);
         return script.at(at < script.size() ? at : script.size() - 1);
     }
+    FakeClock& m_clock;
 };
 
 struct StartCase {
@@ -64,31 +82,31 @@ TEST(DecideStartTest, RunsOnlyWhenNoOtherCopyHoldsTheSession) {
     };
     for (const StartCase& row : cases) {
         SCOPED_TRACE(row.name);
-        ScriptedGate gate;
+        FakeClock clock;
+        ScriptedGate gate(clock);
         gate.claims = row.claims;
         gate.answers = row.answers;
-        std::vector<std::chrono::milliseconds> pauses;
-        const StartDecision decision =
-            DecideStart(gate, [&pauses](std::chrono::milliseconds ms) { pauses.push_back(ms); });
-        EXPECT_EQ(decision, row.decision);
+        EXPECT_EQ(DecideStart(gate, clock), row.decision);
         EXPECT_EQ(gate.askCalls, row.asks);
-        EXPECT_EQ(pauses.size(), static_cast<size_t>(row.pauses));
+        EXPECT_EQ(clock.pauses, row.pauses);
     }
 }
 
 // A first copy that holds the session and never answers (hung) is not joined by a second
-// one: the start gives up within a few seconds and leaves.
+// one: the start keeps asking for a few seconds, however long each ask takes, then leaves.
 TEST(DecideStartTest, ACopyThatNeverAnswersIsLeftAloneAfterAFewSeconds) {
-    ScriptedGate gate;
-    gate.claims = {GateClaim::kTaken};
-    gate.answers = {false};
-    std::chrono::milliseconds waited{0};
-    const StartDecision decision =
-        DecideStart(gate, [&waited](std::chrono::milliseconds ms) { waited += ms; });
-    EXPECT_EQ(decision, StartDecision::kLeave);
-    EXPECT_EQ(gate.askCalls, kGateAttempts);
-    EXPECT_GE(waited, 2s) << "a first copy still starting gets time to answer";
-    EXPECT_LE(waited, 5s);
+    for (const auto askTime : {0ms, 500ms, 2000ms}) {
+        SCOPED_TRACE(askTime.count());
+        FakeClock clock;
+        ScriptedGate gate(clock);
+        gate.claims = {GateClaim::kTaken};
+        gate.answers = {false};
+        gate.askTime = askTime;
+        EXPECT_EQ(DecideStart(gate, clock), StartDecision::kLeave);
+        EXPECT_GE(gate.askCalls, 2) << "a first copy still starting gets asked again";
+        EXPECT_LE(clock.now, kGateGiveUp + askTime);
+        EXPECT_GE(clock.now, kGateGiveUp - kGatePause - askTime);
+    }
 }
 
 class ComeForwardTest : public testing::Test, protected FormFixture {

@@ -17,10 +17,15 @@ In one X session with openbox (and trayer for the native program):
    (natively; under Wine the Win32 tests check it in Wine's own foreground window, as here
    a foreground change of a window already on the screen does not reach X: the other
    program stays active).
-4. The native program killed with SIGKILL leaves its socket behind: the next start runs all
+4. The first copy stopped (SIGSTOP), so that it holds the session but answers nothing: a
+   second start gives up after about 5 s with exit code 0 and starts no second copy.
+5. The native program killed with SIGKILL leaves its socket behind: the next start runs all
    the same, and a start after that is again sent to it.
-5. Two starts at the same moment: one ends with exit code 0, the other runs alone.
+6. Two starts at the same moment: one ends with exit code 0, the other runs alone.
 """
+import os
+import signal
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -156,8 +161,32 @@ def run_with_about_open(host):
     return took
 
 
+def run_while_hung(host):
+    print("run 4: a second start while the first copy does not answer (stopped)", flush=True)
+    os.kill(host.pid, signal.SIGSTOP)
+    try:
+        started = time.monotonic()
+        second = host.start_again()
+        try:
+            code = second.wait(SECOND_START_LIMIT)
+        except subprocess.TimeoutExpired:
+            code = None
+        took = time.monotonic() - started
+        check(code == 0 and took >= 4, "a second start gives up after trying for a few seconds "
+              "and ends with exit code 0", f"exit code {code} after {took:.1f} s")
+        host.end_process(second)
+        check(len(host.windows(TITLE)) == 1, "it started no second copy beside the first")
+    finally:
+        os.kill(host.pid, signal.SIGCONT)
+    # It then finds the requests the second start left, from a start that is gone.
+    time.sleep(1)
+    check(host.running() and len(host.windows(TITLE)) == 1,
+          "the first copy runs on once it goes on")
+    return took
+
+
 def run_after_kill(host):
-    print("run 4: the native program killed, then started again", flush=True)
+    print("run 5: the native program killed, then started again", flush=True)
     host.kill_program()
     sockets = list((host.session_dir / "runtime").glob("pendrel-*.socket"))
     check(sockets, "the killed program left its socket behind")
@@ -170,7 +199,7 @@ def run_after_kill(host):
 
 
 def run_two_at_once(host):
-    print("run 5: two starts at the same moment", flush=True)
+    print("run 6: two starts at the same moment", flush=True)
     starts = [host.start_again(), host.start_again()]
     ended = wait_for(lambda: [p for p in starts if p.poll() is not None], SECOND_START_LIMIT)
     check(len(ended) == 1 and ended[0].returncode == 0,
@@ -194,7 +223,8 @@ def run(program):
         file_before = host.ini_path.read_bytes()
         times = [f"from the tray {run_from_tray(host, file_before):.1f} s",
                  f"minimized {run_from_minimized(host, file_before):.1f} s",
-                 f"About open {run_with_about_open(host):.1f} s"]
+                 f"About open {run_with_about_open(host):.1f} s",
+                 f"first copy stopped {run_while_hung(host):.1f} s"]
         if host.kind == "native":
             times.append(f"after SIGKILL {run_after_kill(host):.1f} s")
         code = host.quit()

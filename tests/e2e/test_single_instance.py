@@ -19,9 +19,11 @@ In one X session with openbox (and trayer for the native program):
    program stays active).
 4. The first copy stopped (SIGSTOP), so that it holds the session but answers nothing: a
    second start gives up after about 5 s with exit code 0 and starts no second copy.
-5. The native program killed with SIGKILL leaves its socket behind: the next start runs all
+5. The native program shown behind another program's window (the window manager's focus
+   stealing prevention has its say): the second start makes it active.
+6. The native program killed with SIGKILL leaves its socket behind: the next start runs all
    the same, and a start after that is again sent to it.
-6. Two starts at the same moment: one ends with exit code 0, the other runs alone.
+7. Two starts at the same moment: one ends with exit code 0, the other runs alone.
 """
 import os
 import signal
@@ -137,6 +139,16 @@ def run_from_minimized(host, file_before):
     return took
 
 
+def run_behind(host):
+    print("run 5: a second start while the window is shown behind another program's",
+          flush=True)
+    host.focus_other()
+    check(host.active_window() != int(host.window), "another program is active")
+    took = second_start(host, "behind another window")
+    check_brought_forward(host, "from behind another window")
+    return took
+
+
 def run_with_about_open(host):
     print("run 3: a second start while the About dialog is open", flush=True)
     host.key("alt")
@@ -186,7 +198,7 @@ def run_while_hung(host):
 
 
 def run_after_kill(host):
-    print("run 5: the native program killed, then started again", flush=True)
+    print("run 6: the native program killed, then started again", flush=True)
     host.kill_program()
     sockets = list((host.session_dir / "runtime").glob("pendrel-*.socket"))
     check(sockets, "the killed program left its socket behind")
@@ -199,7 +211,7 @@ def run_after_kill(host):
 
 
 def run_two_at_once(host):
-    print("run 6: two starts at the same moment", flush=True)
+    print("run 7: two starts at the same moment", flush=True)
     starts = [host.start_again(), host.start_again()]
     ended = wait_for(lambda: [p for p in starts if p.poll() is not None], SECOND_START_LIMIT)
     check(len(ended) == 1 and ended[0].returncode == 0,
@@ -226,6 +238,7 @@ def run(program):
                  f"About open {run_with_about_open(host):.1f} s",
                  f"first copy stopped {run_while_hung(host):.1f} s"]
         if host.kind == "native":
+            times.append(f"behind another window {run_behind(host):.1f} s")
             times.append(f"after SIGKILL {run_after_kill(host):.1f} s")
         code = host.quit()
         check(code == 0, "Alt+X ends the first copy", f"exit code {code}")

@@ -78,11 +78,14 @@ std::wstring ProgramFolder() {
 // The real main window, out of sight as a user leaves it, behind another program's window:
 // the request brings it back, restored and in front.
 TEST(Win32InstanceGateTest, TheMainWindowComesForwardFromWhereverItWas) {
+    enum class Away { kTray, kMinimized, kBehind };
     struct Case {
         const char* name;
-        bool toTray;  // else minimized
+        Away away;
     };
-    for (const Case row : {Case{"the tray command", true}, Case{"minimized", false}}) {
+    for (const Case row :
+         {Case{"the tray command", Away::kTray}, Case{"minimized", Away::kMinimized},
+          Case{"behind another window", Away::kBehind}}) {
         SCOPED_TRACE(row.name);
         Win32Desktop desktop;
         Win32Profile profile;
@@ -92,16 +95,15 @@ TEST(Win32InstanceGateTest, TheMainWindowComesForwardFromWhereverItWas) {
                           Narrow(folder + L"\\pendrel.exe"));
         ASSERT_TRUE(window.Create(SW_SHOWNORMAL));
         PumpMessages(&window, 100);
-        if (row.toTray) {
+        if (row.away == Away::kTray) {
             window.Form().mnuFileTask_Click();
-        } else {
+        } else if (row.away == Away::kMinimized) {
             ShowWindow(window.Handle(), SW_MINIMIZE);
         }
         HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                                      200, 100, nullptr, nullptr, nullptr, nullptr);
         SetForegroundWindow(other);
         PumpMessages(&window, 100);
-        ASSERT_TRUE(!IsWindowVisible(window.Handle()) || IsIconic(window.Handle()));
         ASSERT_EQ(GetForegroundWindow(), other);
 
         Win32InstanceGate second(TestName(L"window"), MainWindow::kClassName, ComeForwardMessage());

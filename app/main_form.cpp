@@ -275,6 +275,15 @@ void frmMain::TrayIcon_Callback(TrayPress press) {
     }
 }
 
+// What a left press on the tray icon does, then to the front of the desktop: the user who
+// started the program again is looking for it, wherever it was (hidden, minimized, behind
+// other windows). Nothing else changes: the motion, the keys and the settings stay as
+// they are.
+void frmMain::ComeForward() {
+    m_view.SetVisible(true);
+    m_view.BringToFront();
+}
+
 // The tests go in this order: the item, then whether the file is there, then the shell's
 // answer. Each document is looked for on its own, folder by folder; a folder of the
 // document's name counts as missing and the search goes on.

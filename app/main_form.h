@@ -67,6 +67,8 @@ public:
     // Tray: the File menu's command, and a press on the icon.
     void mnuFileTask_Click();
     void TrayIcon_Callback(TrayPress press);
+    // A second start of the program asks the running one to come forward.
+    void ComeForward();
 
     // Help: a document beside the program (0 to 2), or the About dialog (3).
     void mnuHelpHelp_Click(int16_t index);

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "app/app_path.h"
 #include "app/main_window_qt.h"
 #include "app/session_end_qt.h"
+#include "app/single_instance_qt.h"
 #include "fileutil/utilities_qt.h"
 #include "hotkeys/desktop_qt.h"
 #include "hotkeys/desktop_x11.h"
@@ -62,6 +64,14 @@ int main(int argc, char** argv) {
     // main window's close only.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A second start brings the running copy forward and ends, having touched nothing.
+    const auto gate = pendrel::SessionInstanceGate();
+    pendrel::SteadyStartClock clock(
+        [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+    if (pendrel::DecideStart(*gate, clock) == pendrel::StartDecision::kLeave) {
+        return 0;
+    }
+
     pendrel::X11Desktop desktop(pendrel::PrimaryScreenPixels());
     pendrel::FileProfile profile;
     pendrel::QtX11KeyGrabber keys;
@@ -80,6 +90,7 @@ int main(int argc, char** argv) {
                      [&window](QSessionManager&) { window.Form().S_SetIniFromForm(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
                      [&window] { window.UnloadForm(); });
+    gate->OnComeForward([&window] { window.Form().ComeForward(); });
     window.Load();
     return QApplication::exec();
 }

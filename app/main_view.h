@@ -50,6 +50,9 @@ public:
     virtual void PopupMenu(MenuId menu) = 0;
     // Shows the About dialog modally and returns when it has been closed.
     virtual void ShowAbout() = 0;
+    // Puts the window, or the modal dialog it has open, in front of every other window
+    // with the keyboard focus.
+    virtual void BringToFront() = 0;
 };
 
 }  // namespace pendrel

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "app/main_window_win.h"
+#include "app/single_instance_win.h"
 #include "fileutil/utilities_win.h"
 #include "hotkeys/desktop_win.h"
 #include "platform/module_path_win.h"
@@ -13,6 +14,16 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     // Load system DLLs from the system folder only, never from beside the exe.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+
+    // A second start brings the running copy forward and ends, having touched nothing. The
+    // gate holds the session until the program ends.
+    pendrel::Win32InstanceGate gate(pendrel::kInstanceMutexName, pendrel::MainWindow::kClassName,
+                                    pendrel::ComeForwardMessage());
+    pendrel::SteadyStartClock clock(
+        [](std::chrono::milliseconds pause) { Sleep(static_cast<DWORD>(pause.count())); });
+    if (pendrel::DecideStart(gate, clock) == pendrel::StartDecision::kLeave) {
+        return 0;
+    }
 
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof(controls);

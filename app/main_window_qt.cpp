@@ -402,4 +402,14 @@ void QtMainWindow::ShowAbout() {
     ShowAboutDialog(this);
 }
 
+// While a dialog of ours is open the window takes no input: the dialog is what comes forward.
+void QtMainWindow::BringToFront() {
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front) {
+        front = this;
+    }
+    front->raise();
+    front->activateWindow();
+}
+
 }  // namespace pendrel

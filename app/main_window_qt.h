@@ -63,6 +63,7 @@ public:
     void DeleteTrayIcon() override;
     void PopupMenu(MenuId menu) override;
     void ShowAbout() override;
+    void BringToFront() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "app/single_instance_win.h"
 #include "help/about_win.h"
 #include "platform/dpi_win.h"
 #include "platform/message_box_win.h"
@@ -12,7 +13,6 @@
 namespace pendrel {
 namespace {
 
-constexpr wchar_t kClassName[] = L"PendrelMainWindow";
 constexpr UINT_PTR kTimer1Id = 1;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
@@ -38,6 +38,28 @@ void FitClosedListHeight(HWND list, int height) {
         SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), request);
     }
 }
+
+// Ends the search at a shown window that search.first owns, other than a tooltip.
+BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<std::pair<HWND, HWND>*>(data);
+    wchar_t windowClass[32]{};
+    GetClassNameW(window, windowClass, static_cast<int>(std::size(windowClass)));
+    if (GetWindow(window, GW_OWNER) == search.first && IsWindowVisible(window) &&
+        lstrcmpiW(windowClass, TOOLTIPS_CLASSW) != 0) {
+        search.second = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A shown window of this thread that `owner` owns, other than a tooltip: the dialog or box
+// that keeps `owner` disabled.
+HWND OwnedDialog(HWND owner) {
+    std::pair<HWND, HWND> search{owner, nullptr};  // the owner, and what was found
+    EnumThreadWindows(GetCurrentThreadId(), FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, Desktop& desktop, ProfileFunctions& profile,
@@ -111,6 +133,10 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 OnTaskbarCreated();
                 return 0;
             }
+            if (message == m_comeForward && m_comeForward != 0) {
+                m_form.ComeForward();
+                return kComeForwardAnswer;
+            }
             return Win32Window::HandleMessage(message, wParam, lParam);
     }
 }
@@ -143,6 +169,11 @@ bool MainWindow::OnCreate() {
     if (m_taskbarCreated != 0) {
         // Also when run elevated, where messages from the shell are filtered.
         ChangeWindowMessageFilterEx(Handle(), m_taskbarCreated, MSGFLT_ALLOW, nullptr);
+    }
+    // A second start may run with fewer rights than this copy.
+    m_comeForward = ComeForwardMessage();
+    if (m_comeForward != 0) {
+        ChangeWindowMessageFilterEx(Handle(), m_comeForward, MSGFLT_ALLOW, nullptr);
     }
     CreateMenus();
     CreateControls();
@@ -487,6 +518,20 @@ void MainWindow::PopupMenu(MenuId menu) {
 
 void MainWindow::ShowAbout() {
     ShowAboutDialog(m_instance, Handle());
+}
+
+// While a dialog of ours is open the window takes no input: the dialog is what comes forward
+// (or the box that dialog has open in turn).
+void MainWindow::BringToFront() {
+    HWND front = Handle();
+    while (!IsWindowEnabled(front)) {
+        HWND dialog = OwnedDialog(front);
+        if (!dialog) {
+            break;
+        }
+        front = dialog;
+    }
+    SetForegroundWindow(front);
 }
 
 }  // namespace pendrel

@@ -21,6 +21,8 @@ namespace pendrel {
 class MainWindow final : public Win32Window, public MainView {
 public:
     static constexpr int kControlIdBase = 1000;
+    // Also how a second start of the program finds the running one.
+    static constexpr wchar_t kClassName[] = L"PendrelMainWindow";
     // What the tray icon sends, with a mouse message number in lParam.
     static constexpr UINT kTrayCallbackMessage = WM_APP + 1;
     static constexpr UINT kTrayIconId = 1;
@@ -60,6 +62,7 @@ public:
     void DeleteTrayIcon() override;
     void PopupMenu(MenuId menu) override;
     void ShowAbout() override;
+    void BringToFront() override;
 
 private:
     static constexpr size_t Slot(ControlId id) { return static_cast<size_t>(id); }
@@ -97,6 +100,7 @@ private:
     bool m_timerEnabled = false;
     NOTIFYICONDATAW m_nidTray{};  // all zeros until the first tray command
     UINT m_taskbarCreated = 0;
+    UINT m_comeForward = 0;
     bool m_unloaded = false;
 };
 

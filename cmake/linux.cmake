@@ -1,6 +1,6 @@
 # The Linux front end (Qt 6 Widgets on X11) and build/linux/pendrel.
 
-find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus Network)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PENDREL_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms)
 # The desktop's default program for a file type.
@@ -17,6 +17,7 @@ pendrel_warnings(pendrel_keys_x11)
 add_library(pendrel_qt STATIC
   app/main_window_qt.cpp
   app/session_end_qt.cpp
+  app/single_instance_qt.cpp
   fileutil/file_ops_posix.cpp
   fileutil/gio_qt.cpp
   fileutil/utilities_qt.cpp
@@ -24,7 +25,7 @@ add_library(pendrel_qt STATIC
   hotkeys/desktop_qt.cpp
   hotkeys/desktop_x11.cpp
 )
-target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 Qt6::Widgets
+target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 Qt6::Widgets Qt6::Network
                                         PkgConfig::PENDREL_XCB
                                  PRIVATE Qt6::DBus PkgConfig::PENDREL_GIO)
 # The window's icon and the About dialog's pointing hand, read by Qt's own ico image reader.

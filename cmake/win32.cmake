@@ -2,6 +2,7 @@
 
 add_library(pendrel_win STATIC
   app/main_window_win.cpp
+  app/single_instance_win.cpp
   fileutil/automation_win.cpp
   fileutil/file_exe_win.cpp
   fileutil/file_win.cpp

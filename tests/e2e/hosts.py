@@ -484,6 +484,24 @@ class X11Session:
         if proc in self._helpers:
             self._helpers.remove(proc)
 
+    def start_again(self):
+        """Starts another copy of the program beside the running one, as a user would, and
+        returns its Popen at once; ended with the session if it is still there."""
+        proc = self._launch()
+        self._helpers.append(proc)
+        return proc
+
+    def kill_program(self):
+        """Ends the program with SIGKILL, as a crash would: nothing of its own runs."""
+        _kill_group(self._process)
+        return self._process.returncode
+
+    def active_window(self):
+        """The window the window manager calls active (_NET_ACTIVE_WINDOW), or None."""
+        out = self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False)
+        match = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(match.group(1), 16) if match else None
+
     def focus_other(self):
         """Makes another X program the active window: an `xmessage`, started the first time."""
         if self._other is None:
@@ -649,6 +667,7 @@ class NativeHost(X11Session):
     def env(self):
         env = dict(os.environ, DISPLAY=self.display or "",
                    XDG_CONFIG_HOME=str(self.session_dir / "config"),
+                   XDG_RUNTIME_DIR=str(self.session_dir / "runtime"),
                    HOME=str(self.session_dir))
         # The program picks the X11 platform itself; nothing of the caller's desktop session
         # (a Wayland display, a scale factor) may leak into a test.
@@ -666,6 +685,10 @@ class NativeHost(X11Session):
         return self.session_dir / "config" / "pendrel" / "Pendrel.ini"
 
     # -- the accessibility bus -------------------------------------------------------------
+
+    def _before_display(self):
+        # The user's runtime folder, where the program keeps its one-copy lock and socket.
+        (self.session_dir / "runtime").mkdir(mode=0o700)
 
     def _after_display(self):
         if self.accessibility:

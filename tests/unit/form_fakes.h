@@ -84,6 +84,7 @@ public:
     void Minimize() override { calls.push_back("minimize"); }
     void DeleteTrayIcon() override { calls.push_back("tray delete"); }
     void ShowAbout() override { calls.push_back("about"); }
+    void BringToFront() override { calls.push_back("front"); }
     void PopupMenu(MenuId menu) override {
         calls.push_back(menu == MenuId::kPop ? "popup POPUP" : "popup other");
     }

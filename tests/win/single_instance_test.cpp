@@ -1,0 +1,172 @@
+// One copy per session under the real Win32 calls: the named mutex, and the request a second
+// start sends to the running copy's main window.
+#include "app/single_instance_win.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/main_window_win.h"
+#include "fileutil/utilities_win.h"
+#include "hotkeys/desktop_win.h"
+#include "message_pump.h"
+#include "platform/text_win.h"
+#include "settings/profile_win.h"
+
+namespace pendrel {
+namespace {
+
+// Names of this test run only: a program running beside the tests keeps its own.
+std::wstring TestName(const wchar_t* what) {
+    return std::wstring(L"Local\\Pendrel.Test.") + what + L"." +
+           std::to_wstring(GetCurrentProcessId());
+}
+
+TEST(Win32InstanceGateTest, OneHolderPerNameUntilItEnds) {
+    const std::wstring name = TestName(L"gate");
+    const UINT message = ComeForwardMessage();
+    ASSERT_NE(message, 0u);
+    {
+        Win32InstanceGate first(name, L"PendrelNoSuchClass", message);
+        ASSERT_EQ(first.Claim(), GateClaim::kFirst);
+        EXPECT_EQ(first.Claim(), GateClaim::kFirst) << "a holder asking again still holds";
+        Win32InstanceGate second(name, L"PendrelNoSuchClass", message);
+        EXPECT_EQ(second.Claim(), GateClaim::kTaken);
+        Win32InstanceGate other(TestName(L"other"), L"PendrelNoSuchClass", message);
+        EXPECT_EQ(other.Claim(), GateClaim::kFirst);
+    }
+    Win32InstanceGate afterTheEnd(name, L"PendrelNoSuchClass", message);
+    EXPECT_EQ(afterTheEnd.Claim(), GateClaim::kFirst);
+}
+
+LRESULT CALLBACK SilentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A copy still starting has no window yet; a window of the same class that does not know
+// the request (another program's) gives no answer either.
+TEST(Win32InstanceGateTest, NoWindowOrNoAnswerIsNotTaken) {
+    const UINT message = ComeForwardMessage();
+    Win32InstanceGate noWindow(TestName(L"none"), L"PendrelNoSuchClass", message);
+    EXPECT_FALSE(noWindow.AskToComeForward());
+
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = SilentProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"PendrelSilentTestWindow";
+    ASSERT_NE(RegisterClassW(&windowClass), 0);
+    HWND silent = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10,
+                                  nullptr, nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(silent, nullptr);
+    Win32InstanceGate silentWindow(TestName(L"silent"), windowClass.lpszClassName, message);
+    EXPECT_FALSE(silentWindow.AskToComeForward());
+    DestroyWindow(silent);
+    UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
+}
+
+std::wstring ProgramFolder() {
+    wchar_t temp[MAX_PATH]{};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"pendrel-instance-test";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    DeleteFileW((folder + L"\\Pendrel.ini").c_str());
+    return folder;
+}
+
+// The real main window, out of sight as a user leaves it, behind another program's window:
+// the request brings it back, restored and in front.
+TEST(Win32InstanceGateTest, TheMainWindowComesForwardFromWhereverItWas) {
+    enum class Away { kTray, kMinimized, kBehind };
+    struct Case {
+        const char* name;
+        Away away;
+    };
+    for (const Case row :
+         {Case{"the tray command", Away::kTray}, Case{"minimized", Away::kMinimized},
+          Case{"behind another window", Away::kBehind}}) {
+        SCOPED_TRACE(row.name);
+        Win32Desktop desktop;
+        Win32Profile profile;
+        Win32Utilities utilities;
+        const std::wstring folder = ProgramFolder();
+        MainWindow window(GetModuleHandleW(nullptr), desktop, profile, utilities,
+                          Narrow(folder + L"\\pendrel.exe"));
+        ASSERT_TRUE(window.Create(SW_SHOWNORMAL));
+        PumpMessages(&window, 100);
+        if (row.away == Away::kTray) {
+            window.Form().mnuFileTask_Click();
+        } else if (row.away == Away::kMinimized) {
+            ShowWindow(window.Handle(), SW_MINIMIZE);
+        }
+        HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                     200, 100, nullptr, nullptr, nullptr, nullptr);
+        SetForegroundWindow(other);
+        PumpMessages(&window, 100);
+        ASSERT_EQ(GetForegroundWindow(), other);
+
+        Win32InstanceGate second(TestName(L"window"), MainWindow::kClassName, ComeForwardMessage());
+        EXPECT_TRUE(second.AskToComeForward());
+        PumpMessages(&window, 100);
+        EXPECT_TRUE(IsWindowVisible(window.Handle()));
+        EXPECT_FALSE(IsIconic(window.Handle()));
+        EXPECT_EQ(GetForegroundWindow(), window.Handle());
+
+        DestroyWindow(other);
+        DestroyWindow(window.Handle());
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+}
+
+// A modal dialog disables the window that owns it: the dialog is what comes forward, and
+// the box the dialog has open in turn, never a tooltip.
+TEST(Win32InstanceGateTest, AnOpenDialogComesForwardInsteadOfTheWindow) {
+    Win32Desktop desktop;
+    Win32Profile profile;
+    Win32Utilities utilities;
+    const std::wstring folder = ProgramFolder();
+    MainWindow window(GetModuleHandleW(nullptr), desktop, profile, utilities,
+                      Narrow(folder + L"\\pendrel.exe"));
+    ASSERT_TRUE(window.Create(SW_SHOWNORMAL));
+    auto ownedWindow = [](HWND owner, const wchar_t* title) {
+        return CreateWindowExW(0, L"STATIC", title, WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 200,
+                               100, owner, nullptr, nullptr, nullptr);
+    };
+    HWND dialog = ownedWindow(window.Handle(), L"dialog");
+    EnableWindow(window.Handle(), FALSE);
+    ShowWindow(window.Tooltip(), SW_SHOWNOACTIVATE);
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 200, 100, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(other);
+    PumpMessages(&window, 100);
+    ASSERT_EQ(GetForegroundWindow(), other);
+
+    Win32InstanceGate second(TestName(L"dialog"), MainWindow::kClassName, ComeForwardMessage());
+    EXPECT_TRUE(second.AskToComeForward());
+    PumpMessages(&window, 100);
+    EXPECT_EQ(GetForegroundWindow(), dialog);
+
+    // The dialog's own box, which disables the dialog.
+    HWND box = ownedWindow(dialog, L"box");
+    EnableWindow(dialog, FALSE);
+    SetForegroundWindow(other);
+    PumpMessages(&window, 100);
+    EXPECT_TRUE(second.AskToComeForward());
+    PumpMessages(&window, 100);
+    EXPECT_EQ(GetForegroundWindow(), box);
+
+    DestroyWindow(box);
+    DestroyWindow(dialog);
+    DestroyWindow(other);
+    EnableWindow(window.Handle(), TRUE);
+    DestroyWindow(window.Handle());
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+}  // namespace
+}  // namespace pendrel

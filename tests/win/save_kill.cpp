@@ -1,0 +1,284 @@
+// Kills the real program while it saves a large settings file, many times, and tells what
+// each kill left: the old file, the new one, or anything else (a cut or mixed file).
+//
+//   save_kill <pendrel.exe> <kills>
+//
+// The program is copied into a folder of its own, where it keeps its Pendrel.ini. One run
+// without a kill gives the expected new file and how long closing takes; the kills then land
+// at delays spread evenly over that time after WM_CLOSE. Before the kills, the program is
+// also closed once with a folder where its file should be: it must still end with code 0 and
+// leave the folder as it was. Exit code 0 when every file was the old or the new one, with
+// the foreign section intact, and the folder case held.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr wchar_t kClassName[] = L"PendrelMainWindow";
+constexpr UINT kKilledCode = 99;
+
+std::string ForeignSection() {
+    std::string bytes = "[Foreign]\r\n";
+    for (int i = 0; bytes.size() < 1300 * 1024; ++i) {
+        bytes += "entry" + std::to_string(i) + "=a value another program keeps here\r\n";
+    }
+    return bytes;
+}
+
+// BUTTON_2=7 is no stop key: the list is left unselected and saved as -1, so the new file
+// differs from the old one.
+std::string OldFile(const std::string& foreign) {
+    return "[Option]\r\nMOVE_1=1\r\nMOVE_2=3\r\nBUTTON_1=1\r\nBUTTON_2=7\r\n" + foreign;
+}
+
+bool WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return out.good();
+}
+
+std::optional<std::string> ReadBytes(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct FindData {
+    DWORD process;
+    HWND window;
+};
+
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM param) {
+    auto* data = reinterpret_cast<FindData*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t name[64]{};
+    if (process == data->process && GetClassNameW(window, name, 64) &&
+        std::wcscmp(name, kClassName) == 0) {
+        data->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A started program, up to the moment its main window is there.
+class Program {
+public:
+    explicit Program(const fs::path& exe) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring command = L"\"" + exe.wstring() + L"\"";
+        m_started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   exe.parent_path().c_str(), &startup, &m_info);
+        if (!m_started) {
+            return;
+        }
+        WaitForInputIdle(m_info.hProcess, 20000);
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        FindData data{m_info.dwProcessId, nullptr};
+        while (!data.window && Clock::now() < deadline) {
+            EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&data));
+            if (!data.window) {
+                Sleep(10);
+            }
+        }
+        m_window = data.window;
+    }
+    ~Program() {
+        if (m_started) {
+            if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(m_info.hProcess, kKilledCode);
+                WaitForSingleObject(m_info.hProcess, 20000);
+            }
+            CloseHandle(m_info.hThread);
+            CloseHandle(m_info.hProcess);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Ready() const { return m_started && m_window; }
+    void Close() const { PostMessageW(m_window, WM_CLOSE, 0, 0); }
+    // The exit code, or nothing when it is still running after `wait`.
+    std::optional<DWORD> Wait(DWORD milliseconds) const {
+        if (WaitForSingleObject(m_info.hProcess, milliseconds) != WAIT_OBJECT_0) {
+            return std::nullopt;
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(m_info.hProcess, &code);
+        return code;
+    }
+    // True when the kill found it still running.
+    bool Kill() const {
+        const bool running = TerminateProcess(m_info.hProcess, kKilledCode) != 0;
+        WaitForSingleObject(m_info.hProcess, 20000);
+        DWORD code = 0;
+        GetExitCodeProcess(m_info.hProcess, &code);
+        return running && code == kKilledCode;
+    }
+
+private:
+    PROCESS_INFORMATION m_info{};
+    bool m_started = false;
+    HWND m_window = nullptr;
+};
+
+// Our copies beside the file: what a killed save leaves behind. Removed after counting, so
+// that each run starts from the same folder.
+int RemoveCopies(const fs::path& folder) {
+    int count = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (name.starts_with(L".Pendrel.ini.") && name.ends_with(L".tmp")) {
+            ++count;
+            fs::remove(entry.path());
+        }
+    }
+    return count;
+}
+
+std::vector<std::wstring> Names(const fs::path& folder) {
+    std::vector<std::wstring> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().wstring());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The program closed normally with a folder where its file should be.
+bool FolderInTheWay(const fs::path& folder, const fs::path& exe) {
+    const fs::path ini = folder / "Pendrel.ini";
+    fs::create_directory(ini);
+    WriteBytes(ini / "inside.txt", "untouched");
+    std::optional<DWORD> code;
+    {
+        Program program(exe);
+        if (!program.Ready()) {
+            std::printf("folder in the way: the program did not start\n");
+            return false;
+        }
+        program.Close();
+        code = program.Wait(20000);
+    }
+    const bool untouched = fs::is_directory(ini) && ReadBytes(ini / "inside.txt") == "untouched" &&
+                           Names(ini) == std::vector<std::wstring>{L"inside.txt"};
+    const bool noCopy = Names(folder) == std::vector<std::wstring>{L"Pendrel.ini", L"pendrel.exe"};
+    std::printf("folder in the way: exit code %ld, folder untouched: %s, nothing else left: %s\n",
+                code ? static_cast<long>(*code) : -1L, untouched ? "yes" : "no",
+                noCopy ? "yes" : "no");
+    fs::remove_all(ini);
+    return code == 0u && untouched && noCopy;
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    // The arguments as UTF-16: the paths may hold characters of any script.
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc != 3) {
+        std::fprintf(stderr, "usage: save_kill <pendrel.exe> <kills>\n");
+        return 2;
+    }
+    const int kills = std::max(1, _wtoi(argv[2]));
+    wchar_t temp[MAX_PATH + 1]{};
+    GetTempPathW(MAX_PATH + 1, temp);
+    const fs::path folder =
+        fs::path(temp) / (L"pendrel-kill-" + std::to_wstring(GetCurrentProcessId()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path exe = folder / "pendrel.exe";
+    if (!CopyFileW(argv[1], exe.c_str(), FALSE)) {
+        std::fprintf(stderr, "cannot copy %ls\n", argv[1]);
+        return 2;
+    }
+    const fs::path ini = folder / "Pendrel.ini";
+
+    bool ok = FolderInTheWay(folder, exe);
+
+    // The expected new file and the time closing takes, from runs without a kill.
+    const std::string foreign = ForeignSection();
+    const std::string old = OldFile(foreign);
+    std::optional<std::string> expected;
+    Clock::duration closing{};
+    for (int run = 0; run < 3; ++run) {
+        WriteBytes(ini, old);
+        Program program(exe);
+        if (!program.Ready()) {
+            std::printf("the program did not start\n");
+            return 1;
+        }
+        const auto start = Clock::now();
+        program.Close();
+        const std::optional<DWORD> code = program.Wait(30000);
+        closing = std::max(closing, Clock::now() - start);
+        const std::optional<std::string> saved = ReadBytes(ini);
+        if (code != 0u || !saved || *saved == old || saved->find(foreign) == std::string::npos ||
+            (expected && *saved != *expected)) {
+            std::printf("a normal close did not save as expected (run %d)\n", run);
+            return 1;
+        }
+        expected = saved;
+    }
+    RemoveCopies(folder);
+    const auto closingMs = std::chrono::duration<double, std::milli>(closing).count();
+    std::printf("old file %zu bytes, new file %zu bytes, closing takes up to %.0f ms\n", old.size(),
+                expected->size(), closingMs);
+
+    int landed = 0, oldFiles = 0, newFiles = 0, others = 0, copiesLeft = 0;
+    for (int i = 0; i < kills; ++i) {
+        WriteBytes(ini, old);
+        Program program(exe);
+        if (!program.Ready()) {
+            std::printf("kill %d: the program did not start\n", i);
+            return 1;
+        }
+        const auto delay = closing * (2 * i + 1) / (2 * kills);
+        const auto start = Clock::now();
+        program.Close();
+        while (Clock::now() - start < delay) {
+            std::this_thread::yield();
+        }
+        if (program.Kill()) {
+            ++landed;
+        }
+        const std::optional<std::string> left = ReadBytes(ini);
+        copiesLeft += RemoveCopies(folder);
+        if (left == old) {
+            ++oldFiles;
+        } else if (left == expected) {
+            ++newFiles;
+        } else {
+            ++others;
+            std::printf("kill %d at %.0f ms: %s (%zu bytes)\n", i,
+                        std::chrono::duration<double, std::milli>(delay).count(),
+                        left ? "a file that is neither" : "no file", left ? left->size() : 0);
+        }
+    }
+    std::printf(
+        "kills: %d (%d while the program ran), old file: %d, new file: %d, "
+        "neither: %d, copies left behind: %d\n",
+        kills, landed, oldFiles, newFiles, others, copiesLeft);
+    fs::remove_all(folder);
+    return ok && others == 0 ? 0 : 1;
+}

@@ -124,10 +124,27 @@ enum class PutResult { kReplaced, kUntouched, kOnlyTheCopyLeft };
 
 PutResult PutInPlace(const fs::path& file, const fs::path& copy) {
     constexpr DWORD kMove = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES &&
-        GetLastError() == ERROR_FILE_NOT_FOUND) {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+            return PutResult::kUntouched;
+        }
         return MoveFileExW(copy.c_str(), file.c_str(), kMove) ? PutResult::kReplaced
                                                               : PutResult::kUntouched;
+    }
+    // The replace opens the old file for removal. When another program holds it open and
+    // will not share that, the save fails here, before anything has moved: Wine's replace
+    // moves the old file aside first and leaves an empty file of its own behind.
+    if (!OpenFile(file, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  OPEN_EXISTING)) {
+        return PutResult::kUntouched;
+    }
+    // Set only now: the profile functions may refuse to rewrite a hidden or system file.
+    // Windows' replace carries these over by itself, Wine's does not.
+    const DWORD carried = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (carried != 0) {
+        SetFileAttributesW(copy.c_str(), carried);
     }
     // ReplaceFileW keeps the old file's identity (creation time, ACL, short name) where a
     // move would give the file the copy's.

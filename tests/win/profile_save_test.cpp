@@ -240,7 +240,14 @@ TEST_F(ProfileSaveTest, AFailedSaveLeavesTheOldFileAndNoCopy) {
         const SaveResult result = Save(c.ini);
         held.reset();
         EXPECT_FALSE(result.saved);
-        EXPECT_TRUE(Snapshot(folder) == snapshot) << "the folder changed";
+        const std::map<std::wstring, std::string> after = Snapshot(folder);
+        EXPECT_TRUE(after == snapshot) << "the folder changed";
+        for (const auto& [name, bytes] : after) {
+            const auto it = snapshot.find(name);
+            if (it == snapshot.end() || it->second != bytes) {
+                ADD_FAILURE() << fs::path(name).string() << ": " << bytes.substr(0, 80);
+            }
+        }
     }
 }
 

@@ -4,9 +4,10 @@
 //   save_kill <pendrel.exe> <kills>
 //
 // The program is copied into a folder of its own, where it keeps its Pendrel.ini. One run
-// without a kill gives the expected new file and how long closing takes; the kills then land
-// at delays spread evenly over that time after WM_CLOSE. Before the kills, the program is
-// also closed once with a folder where its file should be: it must still end with code 0 and
+// without a kill gives the expected new file and when, after WM_CLOSE, the save starts (the
+// file or a copy of it first changes) and the program has ended; the kills then land at
+// delays spread evenly from a little before that start to that end. Before the kills, the program
+// is also closed once with a folder where its file should be: it must still end with code 0 and
 // leave the folder as it was. Exit code 0 when every file was the old or the new one, with
 // the foreign section intact, and the folder case held.
 #include <windows.h>
@@ -41,10 +42,10 @@ std::string ForeignSection() {
     return bytes;
 }
 
-// BUTTON_2=7 is no stop key: the list is left unselected and saved as -1, so the new file
-// differs from the old one.
+// No value is an item of its list: every list is left unselected and saved as -1, so each of
+// the four writes changes the file.
 std::string OldFile(const std::string& foreign) {
-    return "[Option]\r\nMOVE_1=1\r\nMOVE_2=3\r\nBUTTON_1=1\r\nBUTTON_2=7\r\n" + foreign;
+    return "[Option]\r\nMOVE_1=7\r\nMOVE_2=9\r\nBUTTON_1=9\r\nBUTTON_2=7\r\n" + foreign;
 }
 
 bool WriteBytes(const fs::path& path, const std::string& bytes) {
@@ -142,6 +143,34 @@ private:
     HWND m_window = nullptr;
 };
 
+// What tells that a file was rewritten: its size and last write time.
+struct FileStamp {
+    bool exists = false;
+    ULONGLONG size = 0;
+    ULONGLONG written = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp Stamp(const fs::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        return {};
+    }
+    return {true, (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+            (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                data.ftLastWriteTime.dwLowDateTime};
+}
+
+bool HasCopy(const fs::path& folder) {
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW((folder / L".Pendrel.ini.*.tmp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(find);
+    return true;
+}
+
 // Our copies beside the file: what a killed save leaves behind. Removed after counting, so
 // that each run starts from the same folder.
 int RemoveCopies(const fs::path& folder) {
@@ -216,13 +245,15 @@ int main() {
 
     bool ok = FolderInTheWay(folder, exe);
 
-    // The expected new file and the time closing takes, from runs without a kill.
+    // The expected new file and the time the save takes, from runs without a kill.
     const std::string foreign = ForeignSection();
     const std::string old = OldFile(foreign);
     std::optional<std::string> expected;
-    Clock::duration closing{};
+    Clock::duration saveStarts = Clock::duration::max();
+    Clock::duration ended{};
     for (int run = 0; run < 3; ++run) {
         WriteBytes(ini, old);
+        const FileStamp before = Stamp(ini);
         Program program(exe);
         if (!program.Ready()) {
             std::printf("the program did not start\n");
@@ -230,8 +261,18 @@ int main() {
         }
         const auto start = Clock::now();
         program.Close();
-        const std::optional<DWORD> code = program.Wait(30000);
-        closing = std::max(closing, Clock::now() - start);
+        std::optional<Clock::duration> changed;
+        std::optional<DWORD> code;
+        while (!(code = program.Wait(0))) {
+            if (!changed && (Stamp(ini) != before || HasCopy(folder))) {
+                changed = Clock::now() - start;
+            }
+            if (Clock::now() - start > std::chrono::seconds(30)) {
+                break;
+            }
+        }
+        ended = std::max(ended, Clock::now() - start);
+        saveStarts = std::min(saveStarts, changed.value_or(Clock::duration::zero()));
         const std::optional<std::string> saved = ReadBytes(ini);
         if (code != 0u || !saved || *saved == old || saved->find(foreign) == std::string::npos ||
             (expected && *saved != *expected)) {
@@ -241,9 +282,16 @@ int main() {
         expected = saved;
     }
     RemoveCopies(folder);
-    const auto closingMs = std::chrono::duration<double, std::milli>(closing).count();
-    std::printf("old file %zu bytes, new file %zu bytes, closing takes up to %.0f ms\n", old.size(),
-                expected->size(), closingMs);
+    // From a little before the earliest start seen, in case a run starts sooner.
+    const Clock::duration first = saveStarts * 3 / 4;
+    const Clock::duration span = ended - first;
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    std::printf(
+        "old file %zu bytes, new file %zu bytes; after WM_CLOSE the save starts at %.0f ms, "
+        "the program has ended by %.0f ms\n",
+        old.size(), expected->size(), ms(saveStarts), ms(ended));
 
     int landed = 0, oldFiles = 0, newFiles = 0, others = 0, copiesLeft = 0;
     for (int i = 0; i < kills; ++i) {
@@ -253,7 +301,7 @@ int main() {
             std::printf("kill %d: the program did not start\n", i);
             return 1;
         }
-        const auto delay = closing * (2 * i + 1) / (2 * kills);
+        const auto delay = first + span * (2 * i + 1) / (2 * kills);
         const auto start = Clock::now();
         program.Close();
         while (Clock::now() - start < delay) {
@@ -270,8 +318,7 @@ int main() {
             ++newFiles;
         } else {
             ++others;
-            std::printf("kill %d at %.0f ms: %s (%zu bytes)\n", i,
-                        std::chrono::duration<double, std::milli>(delay).count(),
+            std::printf("kill %d at %.0f ms: %s (%zu bytes)\n", i, ms(delay),
                         left ? "a file that is neither" : "no file", left ? left->size() : 0);
         }
     }

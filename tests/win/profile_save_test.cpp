@@ -301,5 +301,20 @@ TEST_F(ProfileSaveTest, AHiddenFileStaysHidden) {
     EXPECT_NE(GetFileAttributesW(ini.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
+// A reader that shares everything (as editors and viewers that keep a file open do) does not
+// stop the save.
+TEST_F(ProfileSaveTest, AFileOpenElsewhereThatSharesItsRemovalIsStillSaved) {
+    const fs::path ini = folder / "Pendrel.ini";
+    WriteBytes(ini, "[Option]\r\nMOVE_1=1\r\n");
+    UniqueHandle held(CreateFileW(ini.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held && held.get() != INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(Save(ini).saved);
+    held.reset();
+    EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_1", "x", ini), "-1");
+    EXPECT_EQ(Names(folder), std::vector<std::wstring>{L"Pendrel.ini"});
+}
+
 }  // namespace
 }  // namespace pendrel

@@ -248,6 +248,7 @@ void frmMain::S_SetFormFromIni() {
 
 // A failed write is not reported: the next start uses the old file or the defaults.
 void frmMain::S_SetIniFromForm() {
+    const IniWriteBatch save(m_services.profile, g_sIniPath);
     for (const SettingKey& setting : SettingKeys()) {
         F_WriteIni(m_services.profile, kIniSection, setting.key,
                    IndexToIniValue(m_view.ListIndex(setting.list)), g_sIniPath);

@@ -24,6 +24,28 @@ public:
     // Writes one value, creating the file, section and key as needed; non-zero on success.
     virtual int32_t WriteString(std::string_view section, std::string_view key,
                                 std::string_view value, const std::filesystem::path& fileName) = 0;
+
+    // The writes to `fileName` from BeginWrites to EndWrites make one save: where the platform
+    // rewrites the whole file on every write, they go to a copy that replaces the file in one
+    // step at the end, so that a save cut short leaves the old file. EndWrites tells whether
+    // the save reached the file. Reads in between see the file as it was.
+    virtual void BeginWrites(const std::filesystem::path& fileName) { (void)fileName; }
+    virtual bool EndWrites() { return true; }
+};
+
+// One save, for the lifetime of the object.
+class IniWriteBatch {
+public:
+    IniWriteBatch(ProfileFunctions& profile, const std::filesystem::path& fileName)
+        : m_profile(profile) {
+        m_profile.BeginWrites(fileName);
+    }
+    ~IniWriteBatch() { m_profile.EndWrites(); }
+    IniWriteBatch(const IniWriteBatch&) = delete;
+    IniWriteBatch& operator=(const IniWriteBatch&) = delete;
+
+private:
+    ProfileFunctions& m_profile;
 };
 
 // modINI: one value of any INI file.

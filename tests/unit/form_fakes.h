@@ -149,6 +149,16 @@ public:
     bool writesFail = false;
     // Every write in order: file, section, key, value.
     std::vector<std::tuple<std::string, std::string, std::string, std::string>> writes;
+    // Saves and their writes in order: "begin <file>", "write <key>", "end".
+    std::vector<std::string> saves;
+
+    void BeginWrites(const std::filesystem::path& fileName) override {
+        saves.push_back("begin " + fileName.string());
+    }
+    bool EndWrites() override {
+        saves.push_back("end");
+        return !writesFail;
+    }
 
     std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
                           size_t bufferChars, const std::filesystem::path& fileName) override {
@@ -171,6 +181,7 @@ public:
     int32_t WriteString(std::string_view section, std::string_view key, std::string_view value,
                         const std::filesystem::path& fileName) override {
         writes.emplace_back(fileName.string(), section, key, value);
+        saves.push_back("write " + std::string(key));
         if (writesFail) {
             return 0;
         }

@@ -114,6 +114,22 @@ TEST_F(FormSettingsTest, AFailingSaveIsSilent) {
     EXPECT_TRUE(view.state.messages.empty());
 }
 
+// The four values land in the file together or not at all: one save around all of them,
+// and the start-up reads outside any save.
+TEST_F(FormSettingsTest, TheFourWritesAreOneSaveOfTheSettingsFile) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing writes" : "writes succeed");
+        FormFixture f;
+        f.profile.writesFail = fails;
+        f.form.Form_Load();
+        EXPECT_TRUE(f.profile.saves.empty());
+        f.form.Form_Unload();
+        EXPECT_EQ(f.profile.saves,
+                  (std::vector<std::string>{"begin " + kIni, "write MOVE_1", "write MOVE_2",
+                                            "write BUTTON_1", "write BUTTON_2", "end"}));
+    }
+}
+
 class MenuMarksTest : public FormSettingsTest {
 protected:
     void SetUp() override { form.Form_Load(); }

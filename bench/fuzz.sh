@@ -3,11 +3,15 @@
 # its checked-in corpus, and reports per target: inputs run, seconds, executions per second and
 # crashes (a crash, a sanitizer finding, a failed property, a leak or a timeout: must be 0).
 # What the run learns goes to build/fuzz-corpus/<target>, never into the checked-in corpus;
-# a crashing input is kept in build/fuzz-artifacts/.
-#   bench/fuzz.sh [target ...]      RUNS=100000 bench/fuzz.sh
+# a crashing input is kept in build/fuzz-artifacts/. SECONDS_EACH caps each target's time
+# (libFuzzer's -max_total_time) on a machine too busy for 10^7 inputs; "inputs" then says
+# how far it got.
+#   bench/fuzz.sh [target ...]      RUNS=100000 bench/fuzz.sh      SECONDS_EACH=600 bench/fuzz.sh
 set -uo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-10000000}
+limit=()
+[ -z "${SECONDS_EACH:-}" ] || limit=(-max_total_time="$SECONDS_EACH")
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(settings_value_fuzz profile_text_fuzz)
 
@@ -28,7 +32,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   before=$(find "$artifacts" -maxdepth 1 -name "$target-*" | wc -l)
   start=$(date +%s.%N)
-  build/linux-asan/fuzz/"$target" -runs="$runs" -print_final_stats=1 -timeout=10 \
+  build/linux-asan/fuzz/"$target" -runs="$runs" -print_final_stats=1 -timeout=10 "${limit[@]}" \
       -artifact_prefix="$artifacts/$target-" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1
   rc=$?
   end=$(date +%s.%N)

@@ -109,8 +109,10 @@ Line ParseLine(std::string_view file, size_t begin, size_t end, size_t next) {
         line.name = TrimEnd(text.substr(0, equals));
         line.equals = textBegin + equals;
         line.value = TrimStart(text.substr(equals + 1));
-        line.valueBegin = line.value.empty() ? line.equals + 1
-                                             : static_cast<size_t>(line.value.data() - file.data());
+        // An empty value starts past the blanks after '=', as any other value does: a write
+        // keeps them, so writing the same value again finds nothing to change.
+        line.valueBegin =
+            line.value.empty() ? end : static_cast<size_t>(line.value.data() - file.data());
     }
     line.nameEnd = textBegin + line.name.size();
     return line;

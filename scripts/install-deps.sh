@@ -7,6 +7,8 @@ set -euo pipefail
 need=(
   "cmake:cmake"
   "g++:g++"
+  # The sanitizer build of the unit tests and the fuzz targets.
+  "clang++:clang"
   "make:make"
   "x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix"
   "i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix"
@@ -29,6 +31,8 @@ need=(
 )
 # Package-only checks: no command to look for.
 need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
+           # clang's sanitizer and libFuzzer runtimes (Debian 12: clang 14).
+           libclang-rt-14-dev
            # The native Linux program: Qt 6 Widgets on X11 (its xcb platform plugin and the
            # OpenGL headers its CMake files ask for), and xcb for the pointer and the keys.
            qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev libxcb-xtest0-dev

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the three presets and runs every test layer: native unit tests, the import check
+# Builds the presets and runs every test layer: native unit tests, the same unit tests under
+# AddressSanitizer and UBSan with the fuzz targets' corpus replays (clang), the import check
 # of both Windows builds, the Win32 tests and the end-to-end test under Wine. Ends with one
 # line that sums up all of them; exits non-zero on any failure.
 set -uo pipefail
@@ -8,7 +9,7 @@ start=$SECONDS
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
 
-for preset in linux win64 win32; do
+for preset in linux linux-asan win64 win32; do
   echo "== build $preset"
   if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; } \
        >"$log/build-$preset.txt" 2>&1; then
@@ -24,7 +25,7 @@ done
 scripts/wine-prefix.sh
 
 passed=0 failed=0 status=0
-for preset in linux win64 win32; do
+for preset in linux linux-asan win64 win32; do
   echo "== test $preset"
   ctest --preset "$preset" 2>&1 | tee "$log/test-$preset.txt"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1

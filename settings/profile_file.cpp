@@ -109,8 +109,10 @@ Line ParseLine(std::string_view file, size_t begin, size_t end, size_t next) {
         line.name = TrimEnd(text.substr(0, equals));
         line.equals = textBegin + equals;
         line.value = TrimStart(text.substr(equals + 1));
-        line.valueBegin = line.value.empty() ? line.equals + 1
-                                             : static_cast<size_t>(line.value.data() - file.data());
+        // An empty value starts past the blanks after '=', as any other value does: a write
+        // keeps them, so writing the same value again finds nothing to change.
+        line.valueBegin =
+            line.value.empty() ? end : static_cast<size_t>(line.value.data() - file.data());
     }
     line.nameEnd = textBegin + line.name.size();
     return line;
@@ -344,14 +346,9 @@ std::optional<fs::path> FollowLinks(fs::path path, bool& followed) {
 
 }  // namespace
 
-std::string FileProfile::GetString(std::string_view section, std::string_view key,
-                                   std::string_view fallback, size_t bufferChars,
-                                   const fs::path& fileName) {
-    const FileRead file = ReadSmallFile(fileName, kMaxProfileBytes);
-    std::optional<std::string_view> value;
-    if (file.status == FileReadStatus::kRead) {
-        value = FindValue(file.bytes, section, key);
-    }
+std::string GetStringFromText(std::string_view fileBytes, std::string_view section,
+                              std::string_view key, std::string_view fallback, size_t bufferChars) {
+    std::optional<std::string_view> value = FindValue(fileBytes, section, key);
     if (!value) {
         // The fallback loses its trailing spaces (spaces only), as the Windows functions do.
         fallback = UpToNul(fallback);
@@ -363,8 +360,8 @@ std::string FileProfile::GetString(std::string_view section, std::string_view ke
     return CutToBuffer(Unquote(UpToNul(*value)), bufferChars);
 }
 
-int32_t FileProfile::WriteString(std::string_view section, std::string_view key,
-                                 std::string_view value, const fs::path& fileName) {
+std::optional<std::string> WriteStringToText(std::string_view fileBytes, std::string_view section,
+                                             std::string_view key, std::string_view value) {
     section = Trim(section);
     key = Trim(key);
     value = TrimStart(value);
@@ -372,21 +369,39 @@ int32_t FileProfile::WriteString(std::string_view section, std::string_view key,
     // would cut the file's lines anew, '=' would end the key early, '[' would make it a section.
     if (section.empty() || key.empty() || HasLineBreakOrNul(section) || HasLineBreakOrNul(key) ||
         HasLineBreakOrNul(value) || key.find('=') != std::string_view::npos || key.front() == '[') {
-        return 0;
+        return std::nullopt;
     }
+    // Whatever is there and is not a settings file we can edit stays as it is.
+    if (IsUtf16(fileBytes)) {
+        return std::nullopt;
+    }
+    return SetValue(fileBytes, section, key, value);
+}
 
+std::string FileProfile::GetString(std::string_view section, std::string_view key,
+                                   std::string_view fallback, size_t bufferChars,
+                                   const fs::path& fileName) {
+    const FileRead file = ReadSmallFile(fileName, kMaxProfileBytes);
+    return GetStringFromText(file.status == FileReadStatus::kRead ? file.bytes : std::string(),
+                             section, key, fallback, bufferChars);
+}
+
+int32_t FileProfile::WriteString(std::string_view section, std::string_view key,
+                                 std::string_view value, const fs::path& fileName) {
     bool linked = false;
     const std::optional<fs::path> target = FollowLinks(fileName, linked);
     if (!target) {
         return 0;
     }
     const FileRead old = ReadSmallFile(*target, kMaxProfileBytes);
-    // Whatever is there and is not a settings file we can edit stays as it is.
-    if (old.status == FileReadStatus::kUnusable || IsUtf16(old.bytes)) {
+    if (old.status == FileReadStatus::kUnusable) {
         return 0;
     }
-    const std::string updated = SetValue(old.bytes, section, key, value);
-    if (old.status == FileReadStatus::kRead && updated == old.bytes) {
+    const std::optional<std::string> updated = WriteStringToText(old.bytes, section, key, value);
+    if (!updated) {
+        return 0;
+    }
+    if (old.status == FileReadStatus::kRead && *updated == old.bytes) {
         return 1;
     }
     // The settings folder is made on the first save; the folder a symlink points into is the
@@ -395,7 +410,7 @@ int32_t FileProfile::WriteString(std::string_view section, std::string_view key,
         !MakeFolders(target->parent_path())) {
         return 0;
     }
-    return ReplaceFile(*target, updated) ? 1 : 0;
+    return ReplaceFile(*target, *updated) ? 1 : 0;
 }
 
 }  // namespace pendrel

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,15 @@ public:
     int32_t WriteString(std::string_view section, std::string_view key, std::string_view value,
                         const std::filesystem::path& fileName) override;
 };
+
+// The same rules over a file's bytes in memory. GetString's answer for a file holding
+// `fileBytes` (empty for a missing or unusable file).
+std::string GetStringFromText(std::string_view fileBytes, std::string_view section,
+                              std::string_view key, std::string_view fallback, size_t bufferChars);
+
+// The bytes WriteString would save over a file holding `fileBytes` (empty for a missing one),
+// or nothing when it refuses the write.
+std::optional<std::string> WriteStringToText(std::string_view fileBytes, std::string_view section,
+                                             std::string_view key, std::string_view value);
 
 }  // namespace pendrel

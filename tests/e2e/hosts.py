@@ -57,6 +57,34 @@ def wait_for(condition, timeout=5):
     return result
 
 
+TICK = 0.050  # the motion timer, in seconds
+
+
+def pointer_moving(host, seconds=10 * TICK):
+    """Whether the pointer keeps changing, at least every few ticks, for `seconds`."""
+    last, changed_at, end = host.pointer(), time.monotonic(), time.monotonic() + seconds
+    while (now := time.monotonic()) < end:
+        position = host.pointer()
+        if position != last:
+            last, changed_at = position, now
+        elif now - changed_at > 6 * TICK:
+            return False
+    return True
+
+
+def pointer_still(host, timeout=3, quiet=8 * TICK):
+    """Waits until the pointer has not moved for `quiet` seconds; returns where it is, or None."""
+    deadline = time.monotonic() + timeout
+    last, since = host.pointer(), time.monotonic()
+    while (now := time.monotonic()) < deadline:
+        position = host.pointer()
+        if position != last:
+            last, since = position, now
+        elif now - since >= quiet:
+            return position
+    return None
+
+
 def run_test(name, body):
     """Runs one end-to-end test and says how it ended, in one line: PASS or FAIL, the time
     it took and, when it passes, what body() returned. Returns the process's exit code."""

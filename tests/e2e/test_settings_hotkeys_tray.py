@@ -34,10 +34,11 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from hosts import TITLE, HostError, check, host_for, run_test, wait_for  # noqa: E402
+from hosts import (  # noqa: E402
+    TICK, TITLE, HostError, check, host_for, pointer_moving, pointer_still, run_test, wait_for,
+)
 
 SCREEN = (1024, 768)
-TICK = 0.050
 # The Settings menu's groups, top to bottom, with their item counts.
 GROUPS = (("direction", 3), ("speed", 5), ("start key", 4), ("stop key", 5))
 DIRECTIONS = ("上下左右に移動", "上下にのみ移動", "左右にのみ移動")
@@ -122,29 +123,6 @@ def still_for(host, seconds):
     return len(seen) == 1, seen
 
 
-def moving_for(host, seconds):
-    """Whether the pointer keeps changing, at least every few ticks, for `seconds`."""
-    last, changed_at, end = host.pointer(), time.monotonic(), time.monotonic() + seconds
-    while (now := time.monotonic()) < end:
-        position = host.pointer()
-        if position != last:
-            last, changed_at = position, now
-        elif now - changed_at > 6 * TICK:
-            return False
-    return True
-
-
-def wait_still(host, timeout=3, quiet=8 * TICK):
-    """Waits until the pointer has not moved for `quiet` seconds; returns where it is."""
-    deadline = time.monotonic() + timeout
-    last, since = host.pointer(), time.monotonic()
-    while (now := time.monotonic()) < deadline:
-        position = host.pointer()
-        if position != last:
-            last, since = position, now
-        elif now - since >= quiet:
-            return position
-    return None
 
 
 def click(host, x, y, button=1):
@@ -188,7 +166,7 @@ def hotkey_does_not_start(host, keys):
 
 def hotkey_stops(host, keys):
     host.press_hotkey(keys)
-    check(wait_still(host) is not None, f"{keys} stops the motion")
+    check(pointer_still(host) is not None, f"{keys} stops the motion")
     check(stopped(host.read_form()), f"the form shows Stopped after {keys}")
 
 
@@ -262,7 +240,7 @@ def run_with_settings_file(host):
 
     hotkey_starts(host, "shift+ctrl+F1", 90, "xy")
     host.press_hotkey("Escape")
-    check(moving_for(host, 10 * TICK), "Escape does not stop the motion while the stop key is "
+    check(pointer_moving(host, 10 * TICK), "Escape does not stop the motion while the stop key is "
           "Shift+Ctrl+F7")
     check(running(host.read_form()), "the form still shows Running after Escape")
     hotkey_stops(host, "shift+ctrl+F7")
@@ -296,7 +274,7 @@ def run_with_settings_file(host):
           f"state: {host.window_state()}, screen saved to {save_screen(host, 'tray')}")
     check(wait_for(lambda: not main_window_shown(host)) and not host.read_form()["visible"],
           "the window is hidden in the tray")
-    check(moving_for(host, 10 * TICK), "the motion goes on while the window is in the tray")
+    check(pointer_moving(host, 10 * TICK), "the motion goes on while the window is in the tray")
 
     before = host.popup_rects()
     host.click_at(*icon, 3)
@@ -306,7 +284,7 @@ def run_with_settings_file(host):
           f"{len(entries)} items in {popup}")
     top, bottom, _ = entries[1]
     host.click_at(popup[0] + popup[2] // 2, (top + bottom) // 2)
-    check(wait_still(host) is not None, "the popup's マウス移動終了 stops the motion")
+    check(pointer_still(host) is not None, "the popup's マウス移動終了 stops the motion")
     check(not main_window_shown(host) and not host.read_form()["visible"],
           "the window stays hidden")
 
@@ -375,7 +353,7 @@ def run_without_tray(host):
     host.start_program()
     host.key("Down")  # direction: 左右にのみ移動, saved at the end
     host.key("alt+s")
-    check(moving_for(host, 6 * TICK), "Alt+S starts the motion")
+    check(pointer_moving(host, 6 * TICK), "Alt+S starts the motion")
     host.key("alt")
     host.key("f")
     host.key("t")
@@ -385,7 +363,7 @@ def run_without_tray(host):
     check("_NET_WM_STATE_HIDDEN" in net and listed and not main_window_shown(host),
           "the window is iconic and still the window manager's, not withdrawn",
           f"WM_STATE {state}, _NET_WM_STATE {net}, in _NET_CLIENT_LIST: {listed}")
-    check(moving_for(host, 10 * TICK), "the motion goes on while the window is minimized")
+    check(pointer_moving(host, 10 * TICK), "the motion goes on while the window is minimized")
     host.run(["xdotool", "windowactivate", "--sync", host.window])
     check(wait_for(lambda: main_window_shown(host) and host.window_state()[0] == "Normal"),
           "the window comes back when activated", f"{host.window_state()}")

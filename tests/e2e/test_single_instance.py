@@ -33,40 +33,18 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from hosts import TITLE, check, host_for, run_test, wait_for  # noqa: E402
+from hosts import (  # noqa: E402
+    TITLE, check, host_for, pointer_moving, pointer_still, run_test, wait_for,
+)
 
 SCREEN = (1024, 768)
 ABOUT_TITLE = "バージョン情報"
-TICK = 0.050
 INI = b"[Option]\r\nMOVE_1=0\r\nMOVE_2=3\r\nBUTTON_1=1\r\nBUTTON_2=2\r\n"
 START_KEY, STOP_KEY = "shift+ctrl+F2", "shift+ctrl+F6"
 # How long a second start may take to hand over and end.
 SECOND_START_LIMIT = 10
 
 
-def moving(host, seconds=10 * TICK):
-    """Whether the pointer keeps changing, at least every few ticks, for `seconds`."""
-    last, changed_at, end = host.pointer(), time.monotonic(), time.monotonic() + seconds
-    while (now := time.monotonic()) < end:
-        position = host.pointer()
-        if position != last:
-            last, changed_at = position, now
-        elif now - changed_at > 6 * TICK:
-            return False
-    return True
-
-
-def still(host, timeout=3, quiet=8 * TICK):
-    """Waits until the pointer stands still for `quiet` seconds."""
-    deadline = time.monotonic() + timeout
-    last, since = host.pointer(), time.monotonic()
-    while (now := time.monotonic()) < deadline:
-        position = host.pointer()
-        if position != last:
-            last, since = position, now
-        elif now - since >= quiet:
-            return True
-    return False
 
 
 def main_window_shown(host):
@@ -106,15 +84,15 @@ def check_brought_forward(host, what):
 def check_keys_work(host):
     """The first copy still holds its keys: the stop key stops, the start key starts."""
     host.press_hotkey(STOP_KEY)
-    check(still(host), f"{STOP_KEY} still stops the first copy's motion")
+    check(pointer_still(host), f"{STOP_KEY} still stops the first copy's motion")
     host.press_hotkey(START_KEY)
-    check(moving(host), f"{START_KEY} still starts it")
+    check(pointer_moving(host), f"{START_KEY} still starts it")
 
 
 def run_from_tray(host, file_before):
     print("run 1: a second start while the window is in the tray", flush=True)
     host.key("alt+s")
-    check(moving(host), "Alt+S starts the motion")
+    check(pointer_moving(host), "Alt+S starts the motion")
     host.key("alt")
     host.key("f")
     host.key("t")
@@ -123,7 +101,7 @@ def run_from_tray(host, file_before):
     took = second_start(host, "from the tray")
     check_brought_forward(host, "from the tray")
     check(host.ini_path.read_bytes() == file_before, "the settings file is unchanged")
-    check(moving(host), "the motion went on")
+    check(pointer_moving(host), "the motion went on")
     check_keys_work(host)
     return took
 

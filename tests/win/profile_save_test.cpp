@@ -18,6 +18,7 @@
 #include "settings/ini.h"
 #include "settings/profile_win.h"
 #include "settings/settings_file.h"
+#include "temp_folder.h"
 
 namespace pendrel {
 namespace {
@@ -83,33 +84,12 @@ std::vector<std::wstring> Names(const fs::path& folder) {
 class ProfileSaveTest : public testing::Test {
 protected:
     Win32Profile profile;
-    fs::path folder;
-
     // A new folder for every test, so that no file (and none of the profile functions'
     // cached copies of one) carries over.
-    void SetUp() override {
-        wchar_t temp[MAX_PATH + 1]{};
-        ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
-        for (unsigned attempt = 0;; ++attempt) {
-            folder = fs::path(temp) /
-                     (L"pendrel-save-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                      std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt));
-            std::error_code error;
-            if (fs::create_directory(folder, error)) {
-                break;
-            }
-            ASSERT_LT(attempt, 100u) << error.message();
-        }
-    }
+    TempFolder temp{L"pendrel-save"};
+    const fs::path folder = temp.Path();
 
-    void TearDown() override {
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        }
-        std::error_code error;
-        fs::remove_all(folder, error);
-        EXPECT_FALSE(error) << error.message();
-    }
+    void SetUp() override { ASSERT_FALSE(folder.empty()); }
 
     // The four values written as the form writes them; the result of each write and of the
     // save as a whole.

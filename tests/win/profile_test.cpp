@@ -13,6 +13,7 @@
 #include "platform/text_win.h"
 #include "profile_case_runner.h"
 #include "settings/settings_file.h"
+#include "temp_folder.h"
 
 namespace pendrel {
 namespace {
@@ -22,30 +23,12 @@ namespace fs = std::filesystem;
 class ProfileTest : public testing::Test {
 protected:
     Win32Profile profile;
-    fs::path folder;
+    // A new folder for every test, so that no file (and none of the profile functions'
+    // cached copies of one) carries over.
+    TempFolder temp{L"pendrel-profile"};
+    const fs::path folder = temp.Path();
 
-    // A new folder under the user's temporary folder for every test, so that no file (and
-    // none of the profile functions' cached copies of one) carries over between tests.
-    void SetUp() override {
-        wchar_t temp[MAX_PATH + 1]{};
-        ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
-        for (unsigned attempt = 0;; ++attempt) {
-            folder = fs::path(temp) /
-                     (L"pendrel-profile-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                      std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt));
-            std::error_code error;
-            if (fs::create_directory(folder, error)) {
-                break;
-            }
-            ASSERT_LT(attempt, 100u) << error.message();
-        }
-    }
-
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(folder, error);
-        EXPECT_FALSE(error) << error.message();
-    }
+    void SetUp() override { ASSERT_FALSE(folder.empty()); }
 
     static void WriteBytes(const fs::path& path, const std::string& bytes) {
         std::ofstream out(path, std::ios::binary);

@@ -75,6 +75,15 @@ std::wstring ProgramFolder() {
     return folder;
 }
 
+// Another program's window, in front of ours.
+HWND OtherWindowInFront(MainWindow& window) {
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 200, 100, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(other);
+    PumpMessages(&window, 100);
+    return other;
+}
+
 // The real main window, out of sight as a user leaves it, behind another program's window:
 // the request brings it back, restored and in front.
 TEST(Win32InstanceGateTest, TheMainWindowComesForwardFromWhereverItWas) {
@@ -100,10 +109,7 @@ TEST(Win32InstanceGateTest, TheMainWindowComesForwardFromWhereverItWas) {
         } else if (row.away == Away::kMinimized) {
             ShowWindow(window.Handle(), SW_MINIMIZE);
         }
-        HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                     200, 100, nullptr, nullptr, nullptr, nullptr);
-        SetForegroundWindow(other);
-        PumpMessages(&window, 100);
+        HWND other = OtherWindowInFront(window);
         ASSERT_EQ(GetForegroundWindow(), other);
 
         Win32InstanceGate second(TestName(L"window"), MainWindow::kClassName, ComeForwardMessage());
@@ -138,10 +144,7 @@ TEST(Win32InstanceGateTest, AnOpenDialogComesForwardInsteadOfTheWindow) {
     HWND dialog = ownedWindow(window.Handle(), L"dialog");
     EnableWindow(window.Handle(), FALSE);
     ShowWindow(window.Tooltip(), SW_SHOWNOACTIVATE);
-    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                 200, 100, nullptr, nullptr, nullptr, nullptr);
-    SetForegroundWindow(other);
-    PumpMessages(&window, 100);
+    HWND other = OtherWindowInFront(window);
     ASSERT_EQ(GetForegroundWindow(), other);
 
     Win32InstanceGate second(TestName(L"dialog"), MainWindow::kClassName, ComeForwardMessage());

@@ -240,10 +240,24 @@ TEST_F(Win32WindowTest, TheFocusedControlComesBackWithTheActivation) {
     ASSERT_TRUE(second.Open());
     ShowWindow(first.Handle(), SW_SHOWNORMAL);
     ShowWindow(second.Handle(), SW_SHOWNORMAL);
+    // Under Wine the activation also goes through the X server, whose focus events come in
+    // later: wait until they have, so that a late one does not take the focus away again.
     const auto activate = [](HWND window) {
         SetForegroundWindow(window);
         SetActiveWindow(window);
-        Pump();
+        const ULONGLONG end = GetTickCount64() + 2000;
+        ULONGLONG settled = 0;
+        while (GetTickCount64() < end) {
+            Pump();
+            if (GetForegroundWindow() != window || GetActiveWindow() != window) {
+                settled = 0;
+            } else if (settled == 0) {
+                settled = GetTickCount64();
+            } else if (GetTickCount64() - settled >= 50) {
+                break;
+            }
+            Sleep(5);
+        }
     };
     activate(first.Handle());
     SetFocus(first.buttons[1]);

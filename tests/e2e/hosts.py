@@ -447,6 +447,27 @@ class X11Session:
             time.sleep(0.05)
         raise HostError(f"no menu opened (popups: {self.popup_rects()})")
 
+    def open_menu(self, access_key, attempts=3):
+        """Opens a menu of the menu bar from the keyboard (Alt, then its access key); returns
+        its rectangle. On a busy machine the keys can reach the window before the toolkit has
+        taken the focus the window manager just gave it, and are lost: the opening is then
+        tried again (never the item, and never with Escape, which may be the stop key)."""
+        for attempt in range(attempts):
+            before = self.popup_rects()
+            self.key("alt")
+            self.key(access_key)
+            try:
+                return self.wait_new_popup(before, timeout=3)
+            except HostError:
+                if attempt == attempts - 1:
+                    raise
+
+    def menu_command(self, access_key, item_key):
+        """Picks an item of a menu-bar menu by its access keys. The open menu holds the
+        keyboard, so the item's key goes straight to it, without activating the window."""
+        self.open_menu(access_key)
+        self.run(["xdotool", "key", item_key])
+
     def menu_items(self, rect):
         """The items of the open menu at `rect` as (top, bottom, checked), in screen pixels.
 

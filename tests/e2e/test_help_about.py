@@ -196,9 +196,7 @@ class NativeSide:
 def help_item(host, key):
     """Chooses an item of the Help menu from the keyboard, in the main window."""
     host.focus()
-    host.key("alt")
-    host.key("i")
-    host.key(key)
+    host.menu_command("i", key)
 
 
 def close_box(host):

@@ -89,10 +89,7 @@ def open_settings_menu(host):
     """Opens 設定 from the keyboard; returns its rectangle and items."""
     # No tooltip of a list may lie over the menu.
     host.move_pointer(SCREEN[0] - 2, SCREEN[1] - 2)
-    before = host.popup_rects()
-    host.key("alt")
-    host.key("s")
-    rect = host.wait_new_popup(before)
+    rect = host.open_menu("s")
     items = host.menu_items(rect)
     expected = sum(count for _, count in GROUPS)
     if len(items) != expected:
@@ -265,9 +262,7 @@ def run_with_settings_file(host):
     check_pressed_elsewhere(host)
 
     # To the tray while the pointer moves.
-    host.key("alt")
-    host.key("f")
-    host.key("t")
+    host.menu_command("f", "t")
     icon = host.tray_icon()
     check(icon is not None, "タスクトレイへ puts an icon into the tray",
           "" if icon else f"main window shown: {main_window_shown(host)}, window manager "
@@ -354,9 +349,7 @@ def run_without_tray(host):
     host.key("Down")  # direction: 左右にのみ移動, saved at the end
     host.key("alt+s")
     check(pointer_moving(host, 6 * TICK), "Alt+S starts the motion")
-    host.key("alt")
-    host.key("f")
-    host.key("t")
+    host.menu_command("f", "t")
     check(wait_for(lambda: host.window_state()[0] == "Iconic"),
           "with no tray, タスクトレイへ minimizes the window", f"{host.window_state()}")
     state, net, listed = host.window_state()

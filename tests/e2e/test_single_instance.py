@@ -93,9 +93,7 @@ def run_from_tray(host, file_before):
     print("run 1: a second start while the window is in the tray", flush=True)
     host.key("alt+s")
     check(pointer_moving(host), "Alt+S starts the motion")
-    host.key("alt")
-    host.key("f")
-    host.key("t")
+    host.menu_command("f", "t")
     check(wait_for(lambda: not host.windows(TITLE)), "タスクトレイへ hides the window")
     host.focus_other()
     took = second_start(host, "from the tray")
@@ -129,9 +127,7 @@ def run_behind(host):
 
 def run_with_about_open(host):
     print("run 3: a second start while the About dialog is open", flush=True)
-    host.key("alt")
-    host.key("i")
-    host.key("v")
+    host.menu_command("i", "v")
     dialogs = wait_for(lambda: host.windows(ABOUT_TITLE))
     check(dialogs, "バージョン情報(V) opens the About dialog")
     host.focus_other()

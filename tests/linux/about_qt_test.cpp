@@ -243,7 +243,10 @@ TEST_F(AboutQtTest, OkIsTheDefaultButtonTheOnlyTabStopAndHasTheFocus) {
     Open([&](QtAboutDialog& dialog) {
         auto* ok = static_cast<QPushButton*>(Control(dialog, AboutControlId::kCmdOK));
         EXPECT_TRUE(ok->isDefault());
-        EXPECT_EQ(QApplication::focusWidget(), ok);
+        // The focus comes with the activation, which the window manager gives a moment after
+        // the dialog is on the screen.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ok; }, 2000))
+            << "the focus is on " << QApplication::focusWidget();
         QTest::keyClick(ok, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), ok) << "the only stop in the tab order";
         for (const AboutControlLayout& entry : AboutControls()) {

@@ -257,8 +257,14 @@ bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+// A combo box selects its first item as soon as it has one; a list here keeps its selection,
+// none after filling, until the form sets one: a settings value that is no index of the list
+// must leave it unselected.
 void QtMainWindow::AddItem(ListId list, std::string_view item) {
-    List(list)->addItem(ToQString(item));
+    QComboBox* box = List(list);
+    const int selected = box->currentIndex();
+    box->addItem(ToQString(item));
+    box->setCurrentIndex(selected);
 }
 
 int16_t QtMainWindow::ListIndex(ListId list) const {

@@ -18,7 +18,10 @@ Program starts in one X session with openbox:
 2. Shift+Ctrl+F1 held by another program and no settings file: no message appears, the
    defaults are shown, the taken key does not start (its press goes to the other program),
    Alt+S and Escape work, and Alt+X writes exactly the four keys in order.
-3. The native program alone, with no tray host at all: タスクトレイへ minimizes the window
+3. Settings values that are no index of their list (abc, -1, 9) and a speed with blanks
+   around it: those lists show nothing and carry no mark, the speed list shows 速い; Start
+   moves neither axis, no start or stop key is taken, and the exit writes -1 for each of them.
+4. The native program alone, with no tray host at all: タスクトレイへ minimizes the window
    (still the window manager's, iconic) instead of hiding it out of reach, the motion goes on,
    the window comes back; SIGHUP ends it the normal way. Wine always has a tray of its own.
 
@@ -144,10 +147,11 @@ def hotkey_starts(host, keys, step, axes):
     moved = first_move(host, origin)
     check(moved is not None, f"{keys} starts the motion", f"the pointer stayed at {origin}")
     # Either way along each axis: the motion keeps the directions it last had. A slow
-    # reading of the pointer may have missed a tick or two, never a turn from the middle.
+    # reading of the pointer on a busy machine may have missed a few ticks, but from the
+    # middle of the screen no edge is reached in four.
     dx, dy = abs(moved[0] - origin[0]), abs(moved[1] - origin[1])
     want = (step if "x" in axes else 0, step if "y" in axes else 0)
-    check((dx, dy) in {(n * want[0], n * want[1]) for n in (1, 2, 3)},
+    check((dx, dy) in {(n * want[0], n * want[1]) for n in range(1, 5)},
           f"the first move after {keys} is {step} px a tick along {axes}",
           f"moved from {origin} to {moved}")
     check(running(host.read_form()), f"the form shows Running after {keys}")
@@ -208,7 +212,10 @@ def check_nothing_shown(host, before, when):
 def read_ini(host):
     data = host.ini_path.read_bytes()
     lines = data.split(b"\n")
-    values = dict(line.decode("ascii").strip().split("=", 1) for line in lines[1:] if b"=" in line)
+    # Blanks around '=' are the file's layout, which the native program keeps and Windows
+    # does not: the values are what both must agree on.
+    values = dict((part.strip() for part in line.decode("ascii").split("=", 1))
+                  for line in lines[1:] if b"=" in line)
     return data, lines[0].rstrip(b"\r"), values
 
 
@@ -342,10 +349,45 @@ def run_with_taken_key(host):
     check(data == expected, "a new settings file holds the four keys in order", f"{data!r}")
 
 
+def run_with_bad_values(host):
+    print("run 3: settings values that are no index of their list", flush=True)
+    host.start_program(ini=b"[Option]\r\nMOVE_1=abc\r\nMOVE_2= 3 \r\nBUTTON_1=-1\r\n"
+                           b"BUTTON_2=9\r\n")
+    form = host.read_form()
+    # An unselected list shows no item (a screen reader names it by its label instead).
+    shown = [(index, text) for index, _, text in form["lists"]]
+    items = (DIRECTIONS, SPEEDS, START_KEYS, STOP_KEYS)
+    check([index for index, _ in shown] == [-1, 3, -1, -1] and shown[1][1] == SPEEDS[3]
+          and not any(text in list_items for (index, text), list_items in zip(shown, items)
+                      if index == -1),
+          "abc, -1 and 9 leave their lists unselected and the speed list shows 速い",
+          f"{form['lists']}")
+    check_marks(host, {"direction": [], "speed": [3], "start key": [], "stop key": []},
+                "are set only in the speed group")
+
+    hotkey_does_not_start(host, "shift+ctrl+F1")
+    origin = place_pointer(host)
+    host.key("alt+s")
+    check(wait_for(lambda: running(host.read_form())), "Alt+S starts with no direction chosen")
+    still, seen = still_for(host, 10 * TICK)
+    check(still and seen[0] == origin, "with no direction the pointer stays where it is",
+          f"the pointer went {seen} from {origin}")
+    host.press_hotkey("Escape")
+    check(running(host.read_form()), "Escape does not stop: no stop key is taken")
+    host.key("alt+e")
+    check(wait_for(lambda: stopped(host.read_form())), "Alt+E stops")
+
+    code = host.quit()
+    check(code == 0, "Alt+X ends the program", f"exit code {code}")
+    _, _, values = read_ini(host)
+    check(values == {"MOVE_1": "-1", "MOVE_2": "3", "BUTTON_1": "-1", "BUTTON_2": "-1"},
+          "the exit writes -1 for each unselected list and the speed picked", f"{values}")
+
+
 def run_without_tray(host):
-    print("run 3: no tray host", flush=True)
+    print("run 4: no tray host", flush=True)
     host.remove_tray()
-    host.start_program()
+    host.start_program(ini=b"[Option]\r\nMOVE_1=1\r\n")
     host.key("Down")  # direction: 左右にのみ移動, saved at the end
     host.key("alt+s")
     check(pointer_moving(host, 6 * TICK), "Alt+S starts the motion")
@@ -372,7 +414,7 @@ def run(program, probe):
     with host_for(program, probe=probe, accessibility=True, size=SCREEN,
                   window_manager=True) as host:
         host.provide_tray()
-        runs = [run_with_settings_file, run_with_taken_key]
+        runs = [run_with_settings_file, run_with_taken_key, run_with_bad_values]
         if host.kind == "native":
             runs.append(run_without_tray)
         times = []

@@ -314,6 +314,49 @@ TEST_F(MainWindowQtTest, MenuPicksSelectTheListAndProgramSelectionsDoNotReachThe
     EXPECT_EQ(Checked(ListId::kStopKey), std::vector<int>{3});
 }
 
+// Settings values that are no index of their list leave the list as filling left it: with
+// nothing selected, whatever the combo box does when it gets its first item. Start then
+// moves no axis, no stop key is taken and the save writes -1, as on Windows.
+TEST_F(MainWindowQtTest, ListsStartUnselectedAndBadSettingsKeepThemSo) {
+    window.reset();
+    const std::string ini = TestPaths().iniPath.string();
+    profile.files[ini]["Option"] = {
+        {"MOVE_1", "abc"}, {"MOVE_2", " 3 "}, {"BUTTON_1", "-1"}, {"BUTTON_2", "9"}};
+    window = std::make_unique<QtMainWindow>(desktop, profile, keys, utilities, TestPaths());
+    window->Load();
+
+    const std::pair<ListId, int> expected[] = {{ListId::kDirection, -1},
+                                               {ListId::kSpeed, 3},
+                                               {ListId::kStartKey, -1},
+                                               {ListId::kStopKey, -1}};
+    for (const auto& [list, index] : expected) {
+        SCOPED_TRACE(static_cast<int>(list));
+        EXPECT_EQ(List(list)->currentIndex(), index);
+        EXPECT_EQ(window->ListIndex(list), index);
+        EXPECT_EQ(List(list)->currentText().isEmpty(), index == -1);
+        EXPECT_EQ(Checked(list), index == -1 ? std::vector<int>{} : std::vector<int>{index});
+    }
+    EXPECT_FALSE(keys.start.has_value());
+    EXPECT_FALSE(keys.stop.has_value());
+
+    ASSERT_TRUE(desktop.SetCursorPos({300, 300}));
+    static_cast<QPushButton*>(Control(ControlId::kCmdExeMous0))->click();
+    EXPECT_EQ(window->Form().Motion().intMoveMode, -1);
+    QTest::qWait(200);
+    static_cast<void>(desktop.GetCursorPos());
+    EXPECT_EQ(probe.Pointer(), (Point{300, 300}));
+    static_cast<QPushButton*>(Control(ControlId::kCmdExeMous1))->click();
+
+    profile.writes.clear();
+    window->UnloadForm();
+    std::map<std::string, std::string> saved;
+    for (const auto& [file, section, key, value] : profile.writes) {
+        saved[key] = value;
+    }
+    EXPECT_EQ(saved, (std::map<std::string, std::string>{
+                         {"MOVE_1", "-1"}, {"MOVE_2", "3"}, {"BUTTON_1", "-1"}, {"BUTTON_2", "-1"}}));
+}
+
 // Timer1 moves the real pointer every 50 ms by the chosen step.
 TEST_F(MainWindowQtTest, StartMovesTheRealPointerByTheStepOnTheTimer) {
     Item(MenuCommand::kSetB, 1)->trigger();  // 遅い: 30

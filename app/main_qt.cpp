@@ -17,6 +17,7 @@
 #include "fileutil/utilities_qt.h"
 #include "hotkeys/desktop_qt.h"
 #include "hotkeys/desktop_x11.h"
+#include "hotkeys/display_x11.h"
 #include "hotkeys/key_grabber_qt.h"
 #include "platform/paths.h"
 #include "settings/profile_file.h"
@@ -28,15 +29,27 @@ std::string_view Environment(const char* name) {
     return value ? std::string_view(value) : std::string_view();
 }
 
-// Qt ends the process when it cannot open the display; find out first.
+// Qt ends the process when it cannot open the display, and aborts on a screen number the
+// display does not have; find out first.
 bool XServerReachable() {
     if (Environment("DISPLAY").empty()) {
         return false;
     }
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool reachable = xcb_connection_has_error(connection) == 0;
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    const bool reachable = pendrel::DisplayScreen(connection, screen) != nullptr;
     xcb_disconnect(connection);
     return reachable;
+}
+
+// The window while the program runs, for the way out that Qt takes when the X server goes
+// away: it ends the process with exit(1), which runs no event handler of ours.
+pendrel::QtMainWindow* g_runningWindow = nullptr;
+
+void SaveChoicesOnExit() {
+    if (g_runningWindow != nullptr) {
+        g_runningWindow->DisplayLost();
+    }
 }
 
 }  // namespace
@@ -49,8 +62,10 @@ int main(int argc, char** argv) {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     qputenv("QT_QPA_PLATFORM", "xcb");
     if (!XServerReachable()) {
-        std::fputs("pendrel: cannot open the X display (DISPLAY is unset or unreachable)\n",
-                   stderr);
+        std::fputs(
+            "pendrel: cannot open the X display (DISPLAY is unset or unreachable, or "
+            "names a screen it does not have)\n",
+            stderr);
         return 1;
     }
 
@@ -92,5 +107,11 @@ int main(int argc, char** argv) {
                      [&window] { window.UnloadForm(); });
     gate->OnComeForward([&window] { window.Form().ComeForward(); });
     window.Load();
-    return QApplication::exec();
+    // The end of the X server is how a session without a session manager ends: the choices
+    // made in the window must survive it.
+    g_runningWindow = &window;
+    std::atexit(SaveChoicesOnExit);
+    const int code = QApplication::exec();
+    g_runningWindow = nullptr;
+    return code;
 }

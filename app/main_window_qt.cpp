@@ -351,6 +351,14 @@ void QtMainWindow::UnloadForm() {
     m_form.Form_Unload();
 }
 
+void QtMainWindow::DisplayLost() {
+    if (m_unloaded) {
+        return;
+    }
+    m_unloaded = true;
+    m_form.S_SetIniFromForm();
+}
+
 void QtMainWindow::MsgBox(std::string_view text, MessageKind kind) {
     QMessageBox box(MessageIcon(kind), ToQString(kAppTitle), ToQString(text), QMessageBox::Ok,
                     this);

@@ -34,6 +34,9 @@ public:
     // The shutdown sequence, once, whichever comes first: the window's close, or the end of
     // the program or the session without it.
     void UnloadForm();
+    // The X connection broke and the process is on its way out: the choices are saved, once,
+    // and nothing that needs the display is tried.
+    void DisplayLost();
 
     frmMain& Form() { return m_form; }
     QWidget* Control(ControlId id) const { return m_controls[Slot(id)]; }

@@ -8,6 +8,7 @@ pkg_check_modules(PENDREL_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
 # The system-wide keys: passive key grabs on Qt's own xcb connection.
 add_library(pendrel_keys_x11 STATIC
+  hotkeys/display_x11.cpp
   hotkeys/key_grabber_qt.cpp
   hotkeys/key_grabber_x11.cpp
 )

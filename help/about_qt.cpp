@@ -35,7 +35,13 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QIcon ProgramIcon() {
+// The owner's icon is the program's, read from the file once. An icon read anew at every
+// opening would leave its scaled pictures in Qt's pixmap cache under a key of its own, and
+// the program would grow with every look at its version.
+QIcon ProgramIcon(const QWidget* owner) {
+    if (owner != nullptr && !owner->windowIcon().isNull()) {
+        return owner->windowIcon();
+    }
     return QIcon(QStringLiteral(":/pendrel/pendrel.ico"));
 }
 
@@ -117,7 +123,8 @@ QtAboutDialog::QtAboutDialog(QWidget* owner) : QDialog(owner, kFlags) {
 // the place over the owner; the focus goes to OK.
 void QtAboutDialog::Form_Load() {
     setWindowTitle(ToQString(kAboutCaption));
-    setWindowIcon(QIcon(ProgramIcon().pixmap(QSize(kSmallIconSize, kSmallIconSize), 1.0)));
+    setWindowIcon(
+        QIcon(ProgramIcon(parentWidget()).pixmap(QSize(kSmallIconSize, kSmallIconSize), 1.0)));
     // The kept image covers every pixel: nothing need be filled before it is painted.
     setAttribute(Qt::WA_OpaquePaintEvent);
     CreateControls();
@@ -145,7 +152,8 @@ void QtAboutDialog::CreateControls() {
             case AboutControlKind::kPicture: {
                 auto* picture = new QLabel(this);
                 picture->setPixmap(
-                    ProgramIcon().pixmap(QSize(kPictureSize, kPictureSize), devicePixelRatioF()));
+                    ProgramIcon(parentWidget())
+                        .pixmap(QSize(kPictureSize, kPictureSize), devicePixelRatioF()));
                 picture->setScaledContents(true);
                 // A single black line around it, as a bordered picture box has.
                 picture->setFrameStyle(QFrame::Box | QFrame::Plain);

@@ -49,18 +49,24 @@ bool FitsInt16(int32_t value) {
 }  // namespace
 
 X11Desktop::X11Desktop(std::optional<Rect> primaryScreen)
-    : X11Desktop(xcb_connect(nullptr, nullptr), primaryScreen) {
-    // Ours to close, also when it failed: xcb hands out an error object that must be freed.
-    m_own.reset(m_connection);
-}
+    : X11Desktop(nullptr, primaryScreen, 0, true) {}
 
-X11Desktop::X11Desktop(xcb_connection_t* connection, std::optional<Rect> primaryScreen)
+X11Desktop::X11Desktop(xcb_connection_t* connection, std::optional<Rect> primaryScreen,
+                       int screenNumber)
+    : X11Desktop(connection, primaryScreen, screenNumber, false) {}
+
+X11Desktop::X11Desktop(xcb_connection_t* connection, std::optional<Rect> primaryScreen,
+                       int screenNumber, bool owned)
     : m_connection(connection), m_primaryScreen(primaryScreen) {
-    if (m_connection && !xcb_connection_has_error(m_connection)) {
-        if (const xcb_screen_t* screen =
-                xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data) {
-            m_root = screen->root;
-        }
+    if (owned) {
+        // xcb_connect tells which screen the display name picks.
+        m_connection = xcb_connect(nullptr, &screenNumber);
+        // Ours to close, also when it failed: xcb hands out an error object that must be freed.
+        m_own.reset(m_connection);
+    }
+    m_screen = DisplayScreen(m_connection, screenNumber);
+    if (m_screen != nullptr) {
+        m_root = m_screen->root;
     }
 }
 
@@ -68,8 +74,7 @@ std::optional<Rect> X11Desktop::QueryWorkArea() {
     if (m_root == XCB_WINDOW_NONE) {
         return std::nullopt;
     }
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-    std::optional<Rect> area = Rect{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    std::optional<Rect> area = Rect{0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels};
     if (m_primaryScreen) {
         area = Intersect(*area, *m_primaryScreen);
     }

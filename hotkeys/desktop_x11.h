@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "hotkeys/display_x11.h"
 #include "platform/desktop.h"
 
 namespace pendrel {
@@ -14,13 +15,14 @@ namespace pendrel {
 // a warp they do not).
 class X11Desktop final : public Desktop {
 public:
-    // On a connection of its own to $DISPLAY. A tick is one round trip and one request: on
-    // the toolkit's connection the reply would first go through its event reader thread,
-    // which made a tick cost half as much again.
+    // On a connection of its own to $DISPLAY, on the screen it names. A tick is one round
+    // trip and one request: on the toolkit's connection the reply would first go through its
+    // event reader thread, which made a tick cost half as much again.
     // `primaryScreen`: the primary monitor in device pixels, which holds the work area.
     explicit X11Desktop(std::optional<Rect> primaryScreen);
-    // On a connection that someone else keeps open.
-    X11Desktop(xcb_connection_t* connection, std::optional<Rect> primaryScreen);
+    // On a connection that someone else keeps open, on its screen `screenNumber`.
+    X11Desktop(xcb_connection_t* connection, std::optional<Rect> primaryScreen,
+               int screenNumber = DisplayScreenNumber());
 
     // The primary monitor less what the window manager keeps for its panels
     // (_NET_WORKAREA); the whole monitor when no window manager publishes one.
@@ -33,8 +35,12 @@ private:
         void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
     };
 
+    X11Desktop(xcb_connection_t* connection, std::optional<Rect> primaryScreen, int screenNumber,
+               bool owned);
+
     std::unique_ptr<xcb_connection_t, Disconnect> m_own;
     xcb_connection_t* m_connection;
+    const xcb_screen_t* m_screen = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     std::optional<Rect> m_primaryScreen;
 };

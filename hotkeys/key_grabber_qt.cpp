@@ -6,31 +6,11 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <cstdlib>
 
+#include "hotkeys/display_x11.h"
 #include "hotkeys/key_grabber_x11.h"
 
 namespace pendrel {
-namespace {
-
-// The root window of the screen the display name picks; Qt opened its connection with the
-// same name.
-xcb_window_t RootWindow(xcb_connection_t* connection) {
-    int screen = 0;
-    char* host = nullptr;
-    int display = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) {
-        screen = 0;
-    }
-    std::free(host);
-    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screen && roots.rem > 1; ++i) {
-        xcb_screen_next(&roots);
-    }
-    return roots.rem > 0 ? roots.data->root : xcb_window_t{XCB_WINDOW_NONE};
-}
-
-}  // namespace
 
 // Sees every event Qt reads from the X server before Qt does.
 class QtX11KeyGrabber::EventFilter final : public QAbstractNativeEventFilter {
@@ -58,11 +38,12 @@ QtX11KeyGrabber::QtX11KeyGrabber() {
         return;
     }
     xcb_connection_t* connection = x11->connection();
-    const xcb_window_t root = RootWindow(connection);
-    if (root == XCB_WINDOW_NONE) {
+    // The screen the display name picks: Qt opened its connection with the same name.
+    const xcb_screen_t* screen = DisplayScreen(connection, DisplayScreenNumber());
+    if (screen == nullptr) {
         return;
     }
-    m_grabber = std::make_unique<X11KeyGrabber>(connection, root);
+    m_grabber = std::make_unique<X11KeyGrabber>(connection, screen->root);
     m_filter = std::make_unique<EventFilter>(*m_grabber);
     application->installNativeEventFilter(m_filter.get());
 }

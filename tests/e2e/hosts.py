@@ -191,9 +191,13 @@ class X11Session:
 
     kind = "x11"
 
-    def __init__(self, program, *, size=(1024, 768), window_manager=False, display=None):
+    def __init__(self, program, *, size=(1024, 768), window_manager=False, display=None,
+                 more_screens=()):
         self.program = Path(program).resolve()
         self.size = size
+        # Sizes of X screens 1, 2 … beside screen 0, each with a root window and a pointer of
+        # its own (Xvfb has no Xinerama unless asked).
+        self.more_screens = tuple(more_screens)
         self.window_manager = window_manager
         # Given a display, the session runs on it and leaves it running; else it has its own.
         self.shared_display = display
@@ -243,10 +247,11 @@ class X11Session:
         # placed before the program starts back in the middle of the screen (and reset the
         # idle counter and screen saver settings).
         read_end, write_end = os.pipe()
-        width, height = self.size
+        screens = []
+        for number, (width, height) in enumerate((self.size, *self.more_screens)):
+            screens += ["-screen", str(number), f"{width}x{height}x24"]
         self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_end), *screens, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         os.close(write_end)
@@ -268,6 +273,14 @@ class X11Session:
             self._wait(lambda: "window id" in self.run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
                 15, "openbox did not start")
+
+    def end_display(self):
+        """Ends the X server under the program, as the end of a session without a session
+        manager does: every client's connection breaks."""
+        if self._xvfb is None:
+            raise HostError("the session did not start its X server")
+        self._xvfb.kill()
+        self._xvfb.wait(10)
 
     # -- the program -----------------------------------------------------------------------
 

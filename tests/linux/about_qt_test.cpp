@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -457,6 +459,35 @@ TEST_F(AboutQtTest, TheKeysAndTheMotionGoOnWhileItIsOpen) {
         EXPECT_TRUE(dialog.isVisible());
         dialog.accept();
     });
+}
+
+}  // namespace
+}  // namespace pendrel
+
+namespace pendrel {
+namespace {
+
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Each opening loads and draws the dialog anew; what it loads must go with it, or a program
+// left running for weeks grows with every look at its version. Qt's caches (glyphs, the
+// style's pictures) fill during the first openings and then stay: measured past them, the
+// heap keeps well under a kilobyte an opening, where a picture kept each time is 7 kB.
+TEST_F(AboutQtTest, OpeningAndClosingKeepsNothing) {
+    const auto openAndClose = [this] { Open([](QtAboutDialog& dialog) { dialog.accept(); }); };
+    for (int i = 0; i < 200; ++i) {
+        openAndClose();
+    }
+    const size_t before = HeapInUse();
+    constexpr long kOpenings = 300;
+    for (long i = 0; i < kOpenings; ++i) {
+        openAndClose();
+    }
+    const long grown = static_cast<long>(HeapInUse()) - static_cast<long>(before);
+    EXPECT_LT(grown, kOpenings * 1024) << grown / kOpenings << " bytes an opening";
 }
 
 }  // namespace

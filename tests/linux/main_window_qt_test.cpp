@@ -353,8 +353,9 @@ TEST_F(MainWindowQtTest, ListsStartUnselectedAndBadSettingsKeepThemSo) {
     for (const auto& [file, section, key, value] : profile.writes) {
         saved[key] = value;
     }
-    EXPECT_EQ(saved, (std::map<std::string, std::string>{
-                         {"MOVE_1", "-1"}, {"MOVE_2", "3"}, {"BUTTON_1", "-1"}, {"BUTTON_2", "-1"}}));
+    EXPECT_EQ(saved,
+              (std::map<std::string, std::string>{
+                  {"MOVE_1", "-1"}, {"MOVE_2", "3"}, {"BUTTON_1", "-1"}, {"BUTTON_2", "-1"}}));
 }
 
 // Timer1 moves the real pointer every 50 ms by the chosen step.

@@ -28,8 +28,9 @@ public:
     // The writes to `fileName` from BeginWrites to EndWrites make one save: where each write
     // would rewrite or replace the whole file, they go to a copy or to the file's bytes in
     // memory, which replace the file in one step at the end, so that a save cut short leaves
-    // the old file. EndWrites tells whether the save reached the file. Reads in between see
-    // the file as it was.
+    // the old file. Once a write in between is refused, the rest are refused too and the file
+    // keeps all of its old values. EndWrites tells whether the save reached the file. Reads in
+    // between see the file as it was.
     virtual void BeginWrites(const std::filesystem::path& fileName) { (void)fileName; }
     virtual bool EndWrites() { return true; }
 };

@@ -324,8 +324,8 @@ TEST_F(FileProfileTest, NoWriteTakesTheFilePastTheReadLimit) {
         }
         EXPECT_EQ(Entries(folder), std::vector<std::string>{"Pendrel.ini"});
         // Whatever happened, the file takes a write that keeps its size.
-        EXPECT_NE(profile.WriteString("Option", "MOVE_2",
-                                      std::string(after.size() - c.size + 1, '1'), ini),
+        const std::string current = profile.GetString("Option", "MOVE_2", "x", 512, ini);
+        EXPECT_NE(profile.WriteString("Option", "MOVE_2", std::string(current.size(), '1'), ini),
                   0);
         EXPECT_EQ(ReadBytes(ini).size(), after.size());
     }

@@ -76,13 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRead(file, otherSection, otherKey);
 
     const std::optional<std::string> written = WriteStringToText(file, section, key, value);
-    // Only the names and the value decide a refusal, and a file of UTF-16 text.
+    // Only the names and the value decide a refusal, a file of UTF-16 text, and a file that
+    // would grow past the read limit (a write adds at most the names, the value and a few
+    // brackets and line ends).
     const bool utf16 = file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF");
-    FUZZ_CHECK(written.has_value() ==
-               (!utf16 && WriteStringToText("", section, key, value).has_value()));
+    const bool mayGrowPastLimit =
+        file.size() + section.size() + key.size() + value.size() + 16 > pendrel::kMaxProfileBytes;
+    const bool allowed = !utf16 && WriteStringToText("", section, key, value).has_value();
+    FUZZ_CHECK(!written || allowed);
+    FUZZ_CHECK(written || !allowed || mayGrowPastLimit);
     if (!written) {
         return 0;
     }
+    FUZZ_CHECK(written->size() <= pendrel::kMaxProfileBytes);
     CheckRead(*written, section, key);
 
     // The value reads back as written: blanks around it and one pair of quotes go.

@@ -33,8 +33,9 @@ bool MakeFolders(const std::filesystem::path& folder);
 // the same folder, flushed to the disk, renamed over the old one, the folder flushed. An
 // existing file keeps its permissions and, where the caller may set it, its owner; a file the
 // caller may not write stays as it is. On any failure the old file is untouched and no
-// temporary file is left behind; a save that succeeds also removes what saves killed in
-// the middle left behind.
+// temporary file is left behind. Each call that gets as far as writing first removes the
+// temporaries that calls killed in the middle left behind, however recent: the temporary
+// is locked while it is written, and one nobody holds any more belongs to no running save.
 bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace pendrel

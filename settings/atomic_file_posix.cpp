@@ -1,10 +1,10 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <ctime>
 
@@ -132,29 +132,73 @@ bool MakeFolders(const fs::path& folder) {
 
 namespace {
 
-// A save takes milliseconds; a temporary of ours older than this was left by a save that
-// never finished (the program killed, the power gone).
-constexpr auto kStaleAfter = std::chrono::minutes(1);
+// Where the file system has no locks, a temporary of ours older than this was left by a save
+// that never finished (the program killed, the power gone): a save takes milliseconds.
+constexpr time_t kStaleAfterSeconds = 60;
 
-// Our own leftovers only: ".<name>.<16 hex digits>.tmp", old enough that no save can still
-// be writing it.
-void RemoveStaleTemporaries(const fs::path& folder, const std::string& prefix) {
+// ".<name>.<16 hex digits>.tmp"
+bool IsOurTemporary(const std::string& name, const std::string& prefix) {
+    constexpr size_t kDigits = 16;
+    return name.size() == prefix.size() + kDigits + 4 &&
+           name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(name.size() - 4, 4, ".tmp") == 0 &&
+           name.find_first_not_of("0123456789abcdef", prefix.size()) == name.size() - 4;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A save holds an exclusive lock on its temporary from the moment it makes it until the
+// rename is done, and the kernel lets go of it when the process ends, however it ends. So a
+// temporary of ours that nobody holds is one a killed save left behind, and goes now,
+// whatever its age: going by age alone let the leftovers of saves killed within a minute of
+// each other (a session that kills the program at every logout, a crash loop) pile up, a
+// whole settings file each. The lock is taken and the name checked again before the
+// removal, so that a save which has just made the file and not yet locked it loses it
+// here only before it has written anything (it then makes another, see LockAsOurs).
+void RemoveLeftTemporaries(const fs::path& folder, const std::string& prefix) {
     std::error_code error;
-    const auto now = fs::file_time_type::clock::now();
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        constexpr size_t kDigits = 16;
-        if (name.size() != prefix.size() + kDigits + 4 || name.compare(0, prefix.size(), prefix) ||
-            name.compare(name.size() - 4, 4, ".tmp") ||
-            name.find_first_not_of("0123456789abcdef", prefix.size()) != name.size() - 4 ||
-            !entry.is_regular_file(error)) {
+        const fs::path& path = entry.path();
+        struct stat seen {};
+        if (!IsOurTemporary(path.filename().string(), prefix) ||
+            ::lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) {
             continue;
         }
-        const auto written = entry.last_write_time(error);
-        if (!error && now - written > kStaleAfter) {
-            fs::remove(entry.path(), error);
+        Descriptor fd(
+            ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+        bool left = false;
+        if (fd.Valid() && ::fstat(fd.Get(), &seen) == 0 && S_ISREG(seen.st_mode)) {
+            if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
+                left = true;
+            } else if (errno != EWOULDBLOCK) {
+                // No locks on this file system: only the age tells.
+                left = ::time(nullptr) - seen.st_mtime > kStaleAfterSeconds;
+            }
+        } else if (!fd.Valid()) {
+            // Not ours to open (another user's, from a run with other rights): only the age.
+            left = ::time(nullptr) - seen.st_mtime > kStaleAfterSeconds;
+        }
+        struct stat named {};
+        if (left && ::lstat(path.c_str(), &named) == 0 && SameFile(named, seen)) {
+            ::unlink(path.c_str());
         }
     }
+}
+
+// Locks a temporary just made against the clean-up of other saves. False when one of them
+// got to it first (it holds the lock, or has removed the name already): the file is no
+// longer ours to write, and the caller makes another.
+bool LockAsOurs(int fd, const fs::path& temporary) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // No locks on this file system: clean-ups there leave a fresh file alone.
+        return errno != EWOULDBLOCK;
+    }
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(temporary.c_str(), &named) == 0 &&
+           SameFile(held, named);
 }
 
 }  // namespace
@@ -179,6 +223,9 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes) {
     std::string prefix(1, '.');
     prefix += path.filename().string();
     prefix += '.';
+    // First, so that even a save that then fails for want of room gets the room back.
+    RemoveLeftTemporaries(folder, prefix);
+
     fs::path temporary;
     int created = -1;
     for (int attempt = 0; attempt < 16 && created < 0; ++attempt) {
@@ -190,11 +237,18 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes) {
         if (created < 0 && errno != EEXIST) {
             return false;
         }
+        if (created >= 0 && !LockAsOurs(created, temporary)) {
+            ::close(created);
+            created = -1;
+        }
     }
     Descriptor fd(created);
     if (!fd.Valid()) {
         return false;
     }
+    // The lock belongs to the open file, not to one descriptor: a second one keeps it past
+    // the close below (where a late write error shows), until the rename is done.
+    const Descriptor held(::dup(fd.Get()));
 
     bool ok = true;
     if (exists) {
@@ -205,7 +259,7 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes) {
             ok = ::fchown(fd.Get(), old.st_uid, old.st_gid) == 0;
         }
     }
-    ok = ok && WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
+    ok = ok && held.Valid() && WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
     ok = fd.Close() && ok;
     ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {
@@ -219,7 +273,6 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes) {
     if (directory.Valid()) {
         ::fsync(directory.Get());
     }
-    RemoveStaleTemporaries(folder, prefix);
     return true;
 }
 

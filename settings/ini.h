@@ -25,10 +25,12 @@ public:
     virtual int32_t WriteString(std::string_view section, std::string_view key,
                                 std::string_view value, const std::filesystem::path& fileName) = 0;
 
-    // The writes to `fileName` from BeginWrites to EndWrites make one save: where the platform
-    // rewrites the whole file on every write, they go to a copy that replaces the file in one
-    // step at the end, so that a save cut short leaves the old file. EndWrites tells whether
-    // the save reached the file. Reads in between see the file as it was.
+    // The writes to `fileName` from BeginWrites to EndWrites make one save: where each write
+    // would rewrite or replace the whole file, they go to a copy or to the file's bytes in
+    // memory, which replace the file in one step at the end, so that a save cut short leaves
+    // the old file. Once a write in between is refused, the rest are refused too and the file
+    // keeps all of its old values. EndWrites tells whether the save reached the file. Reads in
+    // between see the file as it was.
     virtual void BeginWrites(const std::filesystem::path& fileName) { (void)fileName; }
     virtual bool EndWrites() { return true; }
 };

@@ -375,7 +375,17 @@ std::optional<std::string> WriteStringToText(std::string_view fileBytes, std::st
     if (IsUtf16(fileBytes)) {
         return std::nullopt;
     }
-    return SetValue(fileBytes, section, key, value);
+    std::string updated = SetValue(fileBytes, section, key, value);
+    // A file we grew past the read limit would from then on read as missing and never be
+    // written again: the settings lost for good by our own hand. Refused instead, with the old
+    // file kept, which stays readable and writable. One limit for both, not a read limit with
+    // room for one more save: any room is crossed by a long enough value, a limit of its own
+    // for writes only moves the edge, and a file of a megabyte is someone else's data that
+    // happens to hold our section, not a settings file that needs to grow.
+    if (updated.size() > kMaxProfileBytes) {
+        return std::nullopt;
+    }
+    return updated;
 }
 
 std::string FileProfile::GetString(std::string_view section, std::string_view key,
@@ -386,31 +396,81 @@ std::string FileProfile::GetString(std::string_view section, std::string_view ke
                              section, key, fallback, bufferChars);
 }
 
-int32_t FileProfile::WriteString(std::string_view section, std::string_view key,
-                                 std::string_view value, const fs::path& fileName) {
-    bool linked = false;
-    const std::optional<fs::path> target = FollowLinks(fileName, linked);
+FileProfile::Save FileProfile::StartSave(const fs::path& fileName) {
+    Save save;
+    save.file = fileName;
+    const std::optional<fs::path> target = FollowLinks(fileName, save.linked);
     if (!target) {
-        return 0;
+        save.failed = true;
+        return save;
     }
-    const FileRead old = ReadSmallFile(*target, kMaxProfileBytes);
+    save.target = *target;
+    FileRead old = ReadSmallFile(*target, kMaxProfileBytes);
     if (old.status == FileReadStatus::kUnusable) {
-        return 0;
+        save.failed = true;
+        return save;
     }
-    const std::optional<std::string> updated = WriteStringToText(old.bytes, section, key, value);
+    save.existed = old.status == FileReadStatus::kRead;
+    save.old = std::move(old.bytes);
+    save.bytes = save.old;
+    return save;
+}
+
+// Once one write of a save is refused the save cannot land whole: the rest are refused too,
+// and the file keeps all of its old values rather than some.
+bool FileProfile::Apply(Save& save, std::string_view section, std::string_view key,
+                        std::string_view value) {
+    if (save.failed) {
+        return false;
+    }
+    std::optional<std::string> updated = WriteStringToText(save.bytes, section, key, value);
     if (!updated) {
-        return 0;
+        save.failed = true;
+        return false;
     }
-    if (old.status == FileReadStatus::kRead && *updated == old.bytes) {
-        return 1;
+    save.bytes = std::move(*updated);
+    return true;
+}
+
+bool FileProfile::FinishSave(const Save& save) {
+    if (save.failed) {
+        return false;
+    }
+    // Nothing changed, nothing written: the file keeps its time, and a missing file is not
+    // made for a save that wrote nothing.
+    if (save.bytes == save.old) {
+        return true;
     }
     // The settings folder is made on the first save; the folder a symlink points into is the
     // link owner's business.
-    if (old.status == FileReadStatus::kMissing && !linked && target->has_parent_path() &&
-        !MakeFolders(target->parent_path())) {
-        return 0;
+    if (!save.existed && !save.linked && save.target.has_parent_path() &&
+        !MakeFolders(save.target.parent_path())) {
+        return false;
     }
-    return ReplaceFile(*target, *updated) ? 1 : 0;
+    return ReplaceFile(save.target, save.bytes);
+}
+
+int32_t FileProfile::WriteString(std::string_view section, std::string_view key,
+                                 std::string_view value, const fs::path& fileName) {
+    if (m_save && m_save->file == fileName) {
+        return Apply(*m_save, section, key, value) ? 1 : 0;
+    }
+    Save save = StartSave(fileName);
+    return Apply(save, section, key, value) && FinishSave(save) ? 1 : 0;
+}
+
+void FileProfile::BeginWrites(const fs::path& fileName) {
+    EndWrites();
+    m_save = StartSave(fileName);
+}
+
+bool FileProfile::EndWrites() {
+    if (!m_save) {
+        return true;
+    }
+    const Save save = std::move(*m_save);
+    m_save.reset();
+    return FinishSave(save);
 }
 
 }  // namespace pendrel

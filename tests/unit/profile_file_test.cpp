@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -280,25 +281,254 @@ TEST_F(FileProfileTest, SaveWritesThroughASymlink) {
     EXPECT_EQ(ReadBytes(dotfiles / "pendrel.ini"), "[Option]\nMOVE_1=1\n");
 }
 
-TEST_F(FileProfileTest, ReadsFilesUpToOneMebibyte) {
+// A file of `size` bytes: the program's section holding MOVE_2=4, then comment lines.
+std::string FileOfSize(size_t size) {
     std::string bytes = "[Option]\nMOVE_2=4\n";
-    while (bytes.size() < kMaxProfileBytes) {
-        bytes += std::string(std::min<size_t>(99, kMaxProfileBytes - bytes.size() - 1), ';');
+    while (bytes.size() < size) {
+        bytes += std::string(std::min<size_t>(99, size - bytes.size() - 1), ';');
         bytes += '\n';
     }
-    ASSERT_EQ(bytes.size(), kMaxProfileBytes);
-    const fs::path ini = folder / "Pendrel.ini";
-    WriteBytes(ini, bytes);
-    EXPECT_EQ(profile.GetString("Option", "MOVE_2", "2", 512, ini), "4");
-    ASSERT_NE(profile.WriteString("Option", "MOVE_2", "3", ini), 0);
-    bytes[16] = '3';
-    EXPECT_EQ(ReadBytes(ini), bytes);
+    return bytes;
+}
 
-    bytes += '\n';
+// The read limit holds for writes too: a file the program wrote itself is always one it can
+// read and write again. A write that would take the file past the limit is refused and the
+// old file kept, still readable and writable; up to the limit itself everything is saved.
+TEST_F(FileProfileTest, NoWriteTakesTheFilePastTheReadLimit) {
+    const struct {
+        const char* name;
+        size_t size;
+        const char* value;  // over "4"
+        bool written;
+    } cases[] = {
+        {"at the limit, the same size", kMaxProfileBytes, "3", true},
+        {"at the limit, one byte more", kMaxProfileBytes, "33", false},
+        {"one byte below, up to the limit", kMaxProfileBytes - 1, "33", true},
+        {"one byte below, one byte past", kMaxProfileBytes - 1, "333", false},
+        {"at the limit, smaller", kMaxProfileBytes, "", true},
+    };
+    const fs::path ini = folder / "Pendrel.ini";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = FileOfSize(c.size);
+        ASSERT_EQ(before.size(), c.size);
+        WriteBytes(ini, before);
+        ASSERT_EQ(profile.GetString("Option", "MOVE_2", "x", 512, ini), "4");
+
+        EXPECT_EQ(profile.WriteString("Option", "MOVE_2", c.value, ini) != 0, c.written);
+        const std::string after = ReadBytes(ini);
+        EXPECT_LE(after.size(), kMaxProfileBytes);
+        EXPECT_EQ(profile.GetString("Option", "MOVE_2", "x", 512, ini), c.written ? c.value : "4");
+        if (!c.written) {
+            EXPECT_TRUE(after == before) << "the refused write changed the file";
+        }
+        EXPECT_EQ(Entries(folder), std::vector<std::string>{"Pendrel.ini"});
+        // Whatever happened, the file takes a write that keeps its size.
+        const std::string current = profile.GetString("Option", "MOVE_2", "x", 512, ini);
+        EXPECT_NE(profile.WriteString("Option", "MOVE_2", std::string(current.size(), '1'), ini),
+                  0);
+        EXPECT_EQ(ReadBytes(ini).size(), after.size());
+    }
+
+    // Past the limit, a file someone else made is not ours: it reads as missing and is never
+    // written over.
+    std::string bytes = FileOfSize(kMaxProfileBytes) + "\n";
     WriteBytes(ini, bytes);
     EXPECT_EQ(profile.GetString("Option", "MOVE_2", "2", 512, ini), "2");
     EXPECT_EQ(profile.WriteString("Option", "MOVE_2", "1", ini), 0);
-    EXPECT_EQ(ReadBytes(ini), bytes);
+    EXPECT_TRUE(ReadBytes(ini) == bytes);
+}
+
+// The file at a path and what it holds, down to which file it is: a replace gives another.
+struct FileState {
+    std::string what;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState StateOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {Describe(path)};
+    }
+    return {Describe(path), info.st_dev, info.st_ino};
+}
+
+// The four values as the form saves them after the user changed every list.
+constexpr std::pair<std::string_view, std::string_view> kSavedValues[] = {
+    {"MOVE_1", "-1"}, {"MOVE_2", "4"}, {"BUTTON_1", "3"}, {"BUTTON_2", "0"}};
+
+// One save (BeginWrites .. EndWrites): until it ends the file stays as it was, the very same
+// file, and reads see the old values; then one replace leaves the bytes that the same writes
+// made one at a time leave, with the rules of a single write kept (a symlink followed, the
+// settings folder made on the first save).
+TEST_F(FileProfileTest, ASaveReachesTheFileInOneReplace) {
+    const struct {
+        const char* name;
+        std::optional<std::string> before;  // none: neither the file nor its folder
+        bool linked;                        // the settings file links to one elsewhere
+    } fixtures[] = {
+        {"no file or folder yet", std::nullopt, false},
+        {"an empty file", "", false},
+        {"the program's own file", "[Option]\nMOVE_1=0\nMOVE_2=2\nBUTTON_1=0\nBUTTON_2=0\n", false},
+        {"foreign sections around ours, CR LF, no last line end",
+         "; notes\r\n[Before]\r\nname=kept\r\n\r\n[option]\r\nMOVE_2=1\r\nUSER=mine\r\n"
+         "[After]\r\nx=1",
+         false},
+        {"a symlink to a file elsewhere", "; mine\n[Option]\nBUTTON_2=2\n", true},
+    };
+    int index = 0;
+    for (const auto& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        const fs::path base = folder / ("case-" + std::to_string(index++));
+        // The same file twice: written one value at a time, and saved.
+        fs::path paths[2];
+        fs::path targets[2];
+        for (int i = 0; i < 2; ++i) {
+            const fs::path root = base / (i == 0 ? "direct" : "saved");
+            paths[i] = root / "config" / "pendrel" / "Pendrel.ini";
+            targets[i] = paths[i];
+            if (!fixture.before) {
+                continue;
+            }
+            fs::create_directories(paths[i].parent_path());
+            if (fixture.linked) {
+                fs::create_directories(root / "dotfiles");
+                targets[i] = root / "dotfiles" / "pendrel.ini";
+                fs::create_symlink("../../dotfiles/pendrel.ini", paths[i]);
+            }
+            WriteBytes(targets[i], *fixture.before);
+        }
+        for (const auto& [key, value] : kSavedValues) {
+            ASSERT_NE(profile.WriteString("Option", key, value, paths[0]), 0);
+        }
+
+        const fs::path& ini = paths[1];
+        const FileState before = StateOf(targets[1]);
+        std::vector<std::string> oldValues;
+        for (const auto& [key, value] : kSavedValues) {
+            oldValues.push_back(profile.GetString("Option", key, "x", 512, ini));
+        }
+        profile.BeginWrites(ini);
+        for (const auto& [key, value] : kSavedValues) {
+            SCOPED_TRACE(std::string(key));
+            EXPECT_EQ(profile.WriteString("Option", key, value, ini), 1);
+            EXPECT_TRUE(StateOf(targets[1]) == before) << "the file changed before the end";
+            if (fixture.before) {
+                EXPECT_EQ(Entries(targets[1].parent_path()).size(), 1u);
+            } else {
+                EXPECT_FALSE(fs::exists(ini.parent_path())) << "the folder came before the end";
+            }
+            for (size_t k = 0; k < std::size(kSavedValues); ++k) {
+                EXPECT_EQ(profile.GetString("Option", kSavedValues[k].first, "x", 512, ini),
+                          oldValues[k]);
+            }
+        }
+        EXPECT_TRUE(profile.EndWrites());
+
+        EXPECT_EQ(Printable(ReadBytes(targets[1])), Printable(ReadBytes(targets[0])));
+        EXPECT_NE(StateOf(targets[1]).inode, before.inode);
+        if (fixture.linked) {
+            EXPECT_EQ(Describe(ini), "symlink to ../../dotfiles/pendrel.ini");
+        }
+        EXPECT_EQ(Entries(targets[1].parent_path()), Entries(targets[0].parent_path()));
+        EXPECT_EQ(Entries(ini.parent_path()), std::vector<std::string>{"Pendrel.ini"});
+        if (!fixture.before) {
+            EXPECT_EQ(fs::status(ini.parent_path()).permissions(), fs::perms::owner_all);
+        }
+    }
+}
+
+// A save that cannot land whole leaves the file exactly as it was and nothing beside it, and
+// EndWrites says so. Once one write is refused the rest are refused too, even one that alone
+// would have been taken: saving some of the values is the mix a save must never leave.
+TEST_F(FileProfileTest, ASaveThatCannotLandWholeLeavesTheOldFile) {
+    const std::string own = "[Option]\nMOVE_1=0\nMOVE_2=2\n[Foreign]\nkept=yes\n";
+    using Writes = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& ini)> prepare;
+        Writes writes;
+        const char* results;  // each write's result, then EndWrites'
+        bool dropRights = false;
+    } cases[] = {
+        {"a value that would cut the line",
+         [&](const fs::path& ini) { WriteBytes(ini, own); },
+         {{"MOVE_1", "1"}, {"MOVE_2", "3\n[Other]"}, {"BUTTON_1", "3"}},
+         "1 0 0 | 0"},
+        {"a write past the read limit",
+         [](const fs::path& ini) { WriteBytes(ini, FileOfSize(kMaxProfileBytes - 4)); },
+         {{"MOVE_2", "3"}, {"MOVE_1", "0"}, {"MOVE_2", "1"}},
+         "1 0 0 | 0"},
+        {"a folder at the path",
+         [](const fs::path& ini) { fs::create_directory(ini); },
+         {{"MOVE_1", "1"}, {"MOVE_2", "3"}},
+         "0 0 | 0"},
+        {"a read-only file",
+         [&](const fs::path& ini) {
+             WriteBytes(ini, own);
+             fs::permissions(ini.parent_path(), fs::perms::all);
+             fs::permissions(
+                 ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         {{"MOVE_1", "1"}, {"MOVE_2", "3"}},
+         "1 1 | 0",
+         true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path in = folder / ("case-" + std::to_string(index++));
+        fs::create_directory(in);
+        const fs::path ini = in / "Pendrel.ini";
+        c.prepare(ini);
+        const FileState before = StateOf(ini);
+        const std::vector<std::string> entries = Entries(in);
+
+        const ChildRun run = RunInChild([&] {
+            if (c.dropRights && !DropFileRights()) {
+                return std::string("no drop");
+            }
+            FileProfile saving;
+            std::string results;
+            saving.BeginWrites(ini);
+            for (const auto& [key, value] : c.writes) {
+                results += std::to_string(saving.WriteString("Option", key, value, ini)) + " ";
+            }
+            return results + "| " + std::to_string(saving.EndWrites());
+        });
+        ASSERT_TRUE(run.output) << run.problem;
+        EXPECT_EQ(*run.output, c.results);
+        EXPECT_TRUE(StateOf(ini) == before) << "the file changed: " << StateOf(ini).what;
+        EXPECT_EQ(Entries(in), entries);
+    }
+}
+
+// A save that changes nothing writes nothing: the file keeps its inode and its time, also
+// when a value was changed and changed back within the save; and a save with no writes makes
+// no file and no folder.
+TEST_F(FileProfileTest, ASaveThatChangesNothingWritesNothing) {
+    const fs::path ini = folder / "Pendrel.ini";
+    WriteBytes(ini, "[Option]\r\nMOVE_1=-1\r\nMOVE_2=4\r\nBUTTON_1=3\r\nBUTTON_2=0\r\n");
+    const auto time = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    fs::last_write_time(ini, time);
+    const FileState before = StateOf(ini);
+
+    profile.BeginWrites(ini);
+    EXPECT_EQ(profile.WriteString("Option", "MOVE_1", "2", ini), 1);
+    for (const auto& [key, value] : kSavedValues) {
+        EXPECT_EQ(profile.WriteString("Option", key, value, ini), 1);
+    }
+    EXPECT_TRUE(profile.EndWrites());
+    EXPECT_TRUE(StateOf(ini) == before) << StateOf(ini).what;
+    EXPECT_EQ(fs::last_write_time(ini), time);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"Pendrel.ini"});
+
+    const fs::path none = folder / "config" / "pendrel" / "Pendrel.ini";
+    profile.BeginWrites(none);
+    EXPECT_TRUE(profile.EndWrites());
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"Pendrel.ini"});
 }
 
 // Whatever sits at the path, a read gives the fallback without hanging or crashing, and a
@@ -522,35 +752,91 @@ TEST_F(FileProfileTest, FailedSaveLeavesTheOldFileAndNothingElse) {
     }
 }
 
-// Killed at any moment of a save, the program leaves the old file or the new one, never a
-// mix. A child saves two large values in turn, forever, and is killed after a random while,
-// many times; the file must each time be exactly one of the two.
-// What a save killed in the middle left behind goes with the next save that succeeds; a
-// save still writing (a fresh temporary) and other files are left alone.
+// What a save killed in the middle left behind goes with the next save, however fresh it is:
+// nobody holds it any more. A temporary that a running save holds, however old, and anything
+// that is not a temporary of ours stay.
 TEST_F(FileProfileTest, ASaveRemovesTheTemporariesOfKilledSaves) {
     const fs::path ini = folder / "Pendrel.ini";
     WriteBytes(ini, "[Option]\nMOVE_1=0\n");
-    const std::vector<std::string> kept = {".Pendrel.ini.0123456789abcdef.tmp",  // fresh
-                                           ".Pendrel.ini.backup.tmp",
-                                           ".Other.ini.0123456789abcdef.tmp", "notes.tmp"};
-    const std::string stale = ".Pendrel.ini.fedcba9876543210.tmp";
-    for (const std::string& name : kept) {
-        WriteBytes(folder / name, "x");
-    }
-    WriteBytes(folder / stale, "half a file");
-    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
-    fs::last_write_time(folder / stale, old);
-    for (const std::string& name : {kept[1], kept[2], kept[3]}) {
-        fs::last_write_time(folder / name, old);
+    const struct {
+        const char* name;
+        bool old;
+        bool held;  // open and locked, as a save that is still writing it holds it
+        bool removed;
+    } files[] = {
+        {".Pendrel.ini.0123456789abcdef.tmp", false, false, true},  // a kill just now
+        {".Pendrel.ini.fedcba9876543210.tmp", true, false, true},
+        {".Pendrel.ini.00112233445566ff.tmp", true, true, false},  // a stopped save
+        {".Pendrel.ini.a0112233445566ff.tmp", false, true, false},
+        {".Pendrel.ini.backup.tmp", true, false, false},
+        {".Pendrel.ini.0123456789abcdeg.tmp", true, false, false},
+        {".Other.ini.0123456789abcdef.tmp", true, false, false},
+        {"notes.tmp", true, false, false},
+    };
+    std::vector<int> locks;
+    for (const auto& f : files) {
+        WriteBytes(folder / f.name, "half a file");
+        if (f.old) {
+            fs::last_write_time(folder / f.name,
+                                fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        }
+        if (f.held) {
+            const int fd = ::open((folder / f.name).c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            locks.push_back(fd);
+        }
     }
 
     ASSERT_NE(profile.WriteString("Option", "MOVE_1", "2", ini), 0);
-    std::vector<std::string> expected = kept;
-    expected.push_back("Pendrel.ini");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Entries(folder), expected);
+    for (const int fd : locks) {
+        ::close(fd);
+    }
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(fs::exists(folder / f.name), !f.removed);
+    }
+    EXPECT_EQ(ReadBytes(ini), "[Option]\nMOVE_1=2\n");
 }
 
+// Two copies of the program saving the same file at the same moment (two desktop sessions of
+// one user) each clean up the other's leftovers, never the temporary the other is writing:
+// no save fails for it, and none is left.
+TEST_F(FileProfileTest, SavesAtTheSameTimeKeepTheirTemporaries) {
+    const fs::path ini = folder / "Pendrel.ini";
+    WriteBytes(ini, "[Option]\nMOVE_1=0\n");
+    constexpr int kSaves = 150;
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            FileProfile own;
+            int failed = 0;
+            for (int i = 0; i < kSaves; ++i) {
+                // Every save changes the value, so that each one replaces the file.
+                const std::string value = std::to_string(child * 100000 + i);
+                failed += own.WriteString("Option", "MOVE_1", value, ini) == 0;
+            }
+            ::_exit(std::min(failed, 100));
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed";
+    }
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"Pendrel.ini"});
+    const std::string value = profile.GetString("Option", "MOVE_1", "x", 512, ini);
+    EXPECT_TRUE(value == std::to_string(kSaves - 1) || value == std::to_string(100000 + kSaves - 1))
+        << value;
+}
+
+// Killed at any moment of a save, the program leaves the old file or the new one, never a
+// mix. A child saves two large values in turn, forever, and is killed after a random while,
+// many times; the file must each time be exactly one of the two.
 TEST_F(FileProfileTest, KillDuringSaveLeavesTheOldOrTheNewFile) {
     const fs::path ini = folder / "Pendrel.ini";
     const std::string values[2] = {std::string(200000, 'a'), std::string(200000, 'b')};

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "app/main_layout.h"
 #include "app/shown_texts.h"

@@ -111,9 +111,9 @@ until it is stopped. The motion starts and stops from the window's buttons and
 menus, an icon in the notification area and two keys that work whichever
 program has the focus; the choices are kept in an INI file.
 .
-The interface is in Japanese. The program runs on X11; under a Wayland session it
-runs through XWayland, where the compositor does not see its motion and its keys
-work only while its window has the focus.")
+The interface is in Japanese. The program runs on X11; under a Wayland session
+it runs through XWayland, where the compositor does not see its motion and its
+keys work only while its window has the focus.")
 # The libraries the program links, as dpkg-shlibdeps finds them; Qt's xcb platform plugin
 # and its icon reader come with libqt6gui6.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/app_path.h"
+#include "app/font_check_qt.h"
 #include "app/main_window_qt.h"
 #include "app/session_end_qt.h"
 #include "app/single_instance_qt.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
                      [&window] { window.UnloadForm(); });
     gate->OnComeForward([&window] { window.Form().ComeForward(); });
+    pendrel::WarnWithoutJapaneseFont(window);
     window.Load();
     // The end of the X server is how a session without a session manager ends: the choices
     // made in the window must survive it.

@@ -5,6 +5,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(PENDREL_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms)
 # The desktop's default program for a file type.
 pkg_check_modules(PENDREL_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+# Whether the fonts can draw the program's Japanese (Qt finds its fonts through it too).
+pkg_check_modules(PENDREL_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 # The system-wide keys: passive key grabs on Qt's own xcb connection.
 add_library(pendrel_keys_x11 STATIC
@@ -16,6 +18,7 @@ target_link_libraries(pendrel_keys_x11 PUBLIC pendrel_core Qt6::Gui PkgConfig::P
 pendrel_warnings(pendrel_keys_x11)
 
 add_library(pendrel_qt STATIC
+  app/font_check_qt.cpp
   app/main_window_qt.cpp
   app/session_end_qt.cpp
   app/single_instance_qt.cpp
@@ -27,7 +30,7 @@ add_library(pendrel_qt STATIC
   hotkeys/desktop_x11.cpp
 )
 target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 Qt6::Widgets Qt6::Network
-                                        PkgConfig::PENDREL_XCB
+                                        PkgConfig::PENDREL_XCB PkgConfig::PENDREL_FONTCONFIG
                                  PRIVATE Qt6::DBus PkgConfig::PENDREL_GIO)
 # The window's icon and the About dialog's pointing hand, read by Qt's own ico image reader.
 qt_add_resources(pendrel_qt pendrel_icons PREFIX /pendrel BASE resources
@@ -39,12 +42,17 @@ target_link_libraries(pendrel PRIVATE pendrel_qt)
 pendrel_warnings(pendrel)
 set_target_properties(pendrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# The three documents beside the program, where the Help menu looks first.
-foreach(document Readme.txt Help.txt History.txt)
+# The three documents beside the program, where the Help menu looks first: Readme.txt and
+# Help.txt of the Linux program, History.txt shared with the Windows one. The package
+# installs the same files.
+set(PENDREL_LINUX_DOCUMENTS ${CMAKE_SOURCE_DIR}/resources/linux/Readme.txt
+                            ${CMAKE_SOURCE_DIR}/resources/linux/Help.txt
+                            ${CMAKE_SOURCE_DIR}/resources/History.txt)
+foreach(source IN LISTS PENDREL_LINUX_DOCUMENTS)
+  get_filename_component(document ${source} NAME)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${document}
-                     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/resources/${document}
-                             ${CMAKE_BINARY_DIR}/${document}
-                     DEPENDS ${CMAKE_SOURCE_DIR}/resources/${document}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${CMAKE_BINARY_DIR}/${document}
+                     DEPENDS ${source}
                      VERBATIM)
   list(APPEND pendrel_linux_documents ${CMAKE_BINARY_DIR}/${document})
 endforeach()

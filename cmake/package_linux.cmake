@@ -1,7 +1,8 @@
 # The Linux release: what `cmake --install` puts in a prefix and `cpack` packs into
 # pendrel_<version>_<arch>.deb (installed under /usr), the same files in the same places:
 #   bin/pendrel
-#   share/doc/pendrel/       Readme.txt Help.txt History.txt copyright changelog.gz
+#   share/doc/pendrel/       Readme.txt Help.txt (the Linux ones), History.txt, copyright,
+#                            changelog.gz
 #   share/man/man1/          pendrel.1.gz
 #   share/applications/      pendrel.desktop
 #   share/metainfo/          org.example.pendrel.metainfo.xml
@@ -71,8 +72,7 @@ install(CODE "if(CMAKE_INSTALL_DO_STRIP)
                           \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/pendrel\"
                   COMMAND_ERROR_IS_FATAL ANY)
 endif()" COMPONENT pendrel)
-install(FILES ${CMAKE_SOURCE_DIR}/resources/Readme.txt ${CMAKE_SOURCE_DIR}/resources/Help.txt
-              ${CMAKE_SOURCE_DIR}/resources/History.txt ${pendrel_linux_resources}/copyright
+install(FILES ${PENDREL_LINUX_DOCUMENTS} ${pendrel_linux_resources}/copyright
               ${pendrel_package_files}/changelog.gz
         DESTINATION ${pendrel_doc_dir} COMPONENT pendrel)
 install(FILES ${pendrel_package_files}/pendrel.1.gz DESTINATION share/man/man1
@@ -111,13 +111,17 @@ until it is stopped. The motion starts and stops from the window's buttons and
 menus, an icon in the notification area and two keys that work whichever
 program has the focus; the choices are kept in an INI file.
 .
-The interface is in Japanese. The program runs on X11 (XWayland under a Wayland
-session).")
+The interface is in Japanese. The program runs on X11; under a Wayland session
+it runs through XWayland, where the compositor does not see its motion and its
+keys work only while its window has the focus.")
 # The libraries the program links, as dpkg-shlibdeps finds them; Qt's xcb platform plugin
 # and its icon reader come with libqt6gui6.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Every text on screen is Japanese; the Help menu opens the documents through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-japanese-gothic, xdg-utils")
+# Every text on screen is Japanese: without a font that has its characters each one is a
+# box, so a Japanese gothic is a dependency (the About dialog's families, IPA first), added
+# to what dpkg-shlibdeps finds. The Help menu opens the documents through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

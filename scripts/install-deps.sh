@@ -31,6 +31,9 @@ need=(
 )
 # Package-only checks: no command to look for.
 need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
+           # The font check: fontconfig's headers, a Latin font to test it with and
+           # fontTools, which cuts the Japanese font into the test's fixtures.
+           libfontconfig-dev fonts-dejavu-core python3-fonttools
            # clang's sanitizer and libFuzzer runtimes (Debian 12: clang 14).
            libclang-rt-14-dev
            # The native Linux program: Qt 6 Widgets on X11 (its xcb platform plugin and the

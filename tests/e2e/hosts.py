@@ -301,11 +301,13 @@ class X11Session:
         """Starts the program; returns its Popen."""
         raise NotImplementedError
 
-    def start_program(self, ini=None, timeout=60):
+    def start_program(self, ini=None, timeout=60, focus=True):
         """Starts the program and waits until its main window is on the screen.
 
         `ini` (bytes, or text written as it stands) becomes the settings file before the start;
         without it the file is left as the session has it (missing in a new session).
+        With focus=False the window is left as it came up: a box the program shows over it
+        at the start keeps the focus (and `window` may be that box, which has the same title).
         """
         if not self.program.is_file():
             raise HostError(f"no program at {self.program}")
@@ -324,7 +326,8 @@ class X11Session:
             return self.window
 
         self._wait(found, timeout, "the main window did not appear")
-        self.focus()
+        if focus:
+            self.focus()
 
     def focus(self):
         if self.window_manager:

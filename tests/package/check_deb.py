@@ -4,15 +4,23 @@
 Installs the build into an empty folder and packs it with CPack, then checks:
 - `cmake --install` and the package put exactly the release's files in the same places
   (the package under /usr), owned by root, with the usual modes; the documents are the
-  source files byte for byte, uncompressed, where the program looks for them;
+  source files byte for byte, uncompressed, where the program looks for them, and so are the
+  copies beside the built program;
+- Readme.txt and Help.txt are the Linux program's: UTF-8 without a byte-order mark and with
+  LF line ends, naming the Linux facts (apt, the settings under ~/.config, Wayland) and
+  none of the Windows program's (pendrel.exe, Notepad, the Task Manager …); Readme.txt
+  states the terms that the copyright file quotes from it;
 - CPack makes one file, pendrel_<version>_<arch>.deb, whose control names that version and
   architecture and depends, through dpkg-shlibdeps, on the package of every library the
-  program links;
+  program links, and on a Japanese gothic font;
+- the packed program is hardened: fortified libc calls, the stack protector, RELRO with
+  BIND_NOW, position-independent (readelf);
 - the desktop's files fit together: the menu entry starts the installed program and names the
   installed icon, the metainfo's id, launchable and release match the files and the version,
   the 16 and 32 pixel icons are the Windows icon's images and the larger ones the same picture;
-- lintian finds no error and no warning, desktop-file-validate and `appstreamcli validate
-  --no-net` pass the menu entry and the metainfo;
+- lintian finds no error, no warning and no hardening tag of any level,
+  desktop-file-validate and `appstreamcli validate --no-net` pass the menu entry and the
+  metainfo;
 - the end-to-end motion scenario passes against the program unpacked with `dpkg-deb -x`.
 """
 
@@ -27,6 +35,26 @@ import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 DOCUMENTS = ("Readme.txt", "Help.txt", "History.txt")
+# Where each document comes from in the source tree: the Linux program has a Readme.txt and
+# a Help.txt of its own; History.txt is the same for both programs.
+DOCUMENT_SOURCES = {"Readme.txt": "resources/linux/Readme.txt",
+                    "Help.txt": "resources/linux/Help.txt",
+                    "History.txt": "resources/History.txt"}
+# What only the Windows program's documents say: none of it is true of the Linux program.
+WINDOWS_ONLY = ("pendrel.exe", "Windows", "ZIP", "メモ帳", "タスクマネージャ", "Program Files",
+                "サインアウト", "レジストリ", "「^」")
+# What each Linux document must tell its reader.
+LINUX_FACTS = {
+    "Readme.txt": ("sudo apt install ./pendrel_", "sudo apt remove pendrel",
+                   "~/.config/pendrel/Pendrel.ini", "$XDG_CONFIG_HOME/pendrel/Pendrel.ini",
+                   "/usr/share/doc/pendrel/", "X11", "Wayland", "Xwayland", "fonts-ipafont-gothic",
+                   "ログアウト"),
+    "Help.txt": ("~/.config/pendrel/Pendrel.ini", "$XDG_CONFIG_HOME/pendrel/Pendrel.ini",
+                 "/usr/share/doc/pendrel", "Wayland", "ログアウト", "kill -9",
+                 "最小化", "fonts-ipafont-gothic"),
+}
+# The package depends on one of these, the first the one apt installs when none is there.
+FONT_ALTERNATIVES = ["fonts-ipafont-gothic", "fonts-noto-cjk", "fonts-vlgothic"]
 ICON_SIZES = (16, 32, 48, 256)
 DESKTOP_FILE = "share/applications/pendrel.desktop"
 METAINFO_ID = "org.example.pendrel"
@@ -45,9 +73,9 @@ XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 # The larger icons scaled down to 32 pixels and the 32 pixel image, flattened on white: the
 # same picture differs by about 10 of 255 on average (smoothed edges), a mirrored one by 26.
 SAME_PICTURE = 15
-# lintian tags that may stay, each with its reason. Infos are shown, never fail the check:
-# hardening-no-bindnow and hardening-no-fortify-functions say that the program is built with
-# the project's compiler flags, not those of dpkg-buildflags.
+# lintian tags that may stay, each with its reason. Infos are shown and fail the check only
+# when they are hardening tags (hardening-no-fortify-functions, -no-bindnow, -no-relro …):
+# the program is built with the flags of Debian's hardened builds.
 EXPLAINED_WARNINGS = {}
 
 problems = []
@@ -101,6 +129,10 @@ def check_control(deb, version, architecture, program):
           f"control: Architecture is {fields.get('Architecture')}, expected {architecture}")
     depends = {re.sub(r"\s*\(.*\)", "", part).strip()
                for part in fields.get("Depends", "").split(",") if part.strip()}
+    alternatives = [[name.strip() for name in group.split("|")] for group in depends]
+    check(FONT_ALTERNATIVES in alternatives,
+          f"control: Depends ({fields.get('Depends')}) lacks the Japanese font alternatives "
+          f"{' | '.join(FONT_ALTERNATIVES)}")
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]",
                         run(["readelf", "-d", program]).stdout)
     check(needed, "the packed program links no shared library, or readelf could not tell")
@@ -142,17 +174,76 @@ def check_same_layout(installed, unpacked):
 # What the package holds
 
 
-def check_documents(doc, sources, version):
+def check_documents(doc, source, build_dir, version):
     for name in DOCUMENTS:
-        check((doc / name).read_bytes() == (sources / name).read_bytes(),
-              f"package: {name} differs from resources/{name}")
+        expected = (source / DOCUMENT_SOURCES[name]).read_bytes()
+        check((doc / name).read_bytes() == expected,
+              f"package: {name} differs from {DOCUMENT_SOURCES[name]}")
+        beside = build_dir / name
+        check(beside.is_file() and beside.read_bytes() == expected,
+              f"build folder: {name} beside the program is missing or differs from "
+              f"{DOCUMENT_SOURCES[name]}")
+    for name, facts in LINUX_FACTS.items():
+        check_linux_document(name, (doc / name).read_bytes(), facts)
     copyright_text = (doc / "copyright").read_text(encoding="utf-8")
+    # The copyright file quotes the Japanese terms of Readme.txt (its lines that are not
+    # ASCII, before the English translation).
+    readme = {line.strip() for line in (doc / "Readme.txt").read_text(encoding="utf-8")
+              .splitlines()}
+    terms = next((paragraph for paragraph in copyright_text.split("\n\n")
+                  if paragraph.startswith("License: Pendrel\n")), "")
+    quoted = [line.strip() for line in terms.splitlines()[1:]
+              if line.strip() not in ("", ".") and not line.isascii()]
+    check(quoted and all(line in readme for line in quoted),
+          "package: the copyright file quotes terms that Readme.txt does not state: "
+          f"{[line for line in quoted if line not in readme]}")
     check(copyright_text.startswith(
         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"),
         "package: copyright is not in the machine-readable format")
     changelog = gzip.decompress((doc / "changelog.gz").read_bytes()).decode("utf-8")
     check(changelog.startswith(f"pendrel ({version}) "),
           f"package: changelog starts with {changelog.splitlines()[0]!r}, not version {version}")
+
+
+def check_linux_document(name, data, facts):
+    """A document of the Linux program: plain UTF-8 with LF line ends, as text editors and
+    `less` on Linux expect; the Linux facts in it and none of the Windows program's."""
+    check(not data.startswith(b"\xef\xbb\xbf"), f"package: {name} starts with a byte-order mark")
+    check(b"\r" not in data and data.endswith(b"\n"),
+          f"package: {name} does not end every line with LF alone")
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        problems.append(f"package: {name} is not UTF-8: {error}")
+        return
+    windows = [word for word in WINDOWS_ONLY if word in text]
+    check(not windows, f"package: {name} speaks of the Windows program: {windows}")
+    missing = [fact for fact in facts if fact not in text]
+    check(not missing, f"package: {name} does not say {missing}")
+
+
+def check_hardening(program):
+    """What Debian's hardened builds give a program, read from the packed (stripped) file."""
+    dynamic = run(["readelf", "--dynamic", "--wide", program]).stdout
+    segments = run(["readelf", "--segments", "--wide", program]).stdout
+    symbols = run(["readelf", "--dyn-syms", "--wide", program]).stdout
+    flags = [line.strip() for line in dynamic.splitlines()
+             if re.search(r"\((FLAGS|FLAGS_1|BIND_NOW)\)", line)]
+    relro = [line.strip() for line in segments.splitlines() if "GNU_RELRO" in line]
+    imported = set(re.findall(r"\bUND\s+([^@\s]+)", symbols))
+    fortified = sorted(name for name in imported if re.fullmatch(r"__\w+_chk", name))
+    print("readelf:", *flags, *relro, sep="\n  ")
+    print(f"  fortified imports: {', '.join(fortified) or 'none'}")
+    print(f"  stack protector: {'__stack_chk_fail' if '__stack_chk_fail' in imported else 'none'}")
+    check(any("BIND_NOW" in line or re.search(r"FLAGS_1\).*\bNOW\b", line) for line in flags),
+          "hardening: the program is not linked with -z now (no BIND_NOW, no FLAGS_1 NOW)")
+    check(any(re.search(r"FLAGS_1\).*\bPIE\b", line) for line in flags),
+          "hardening: the program is not position-independent (no FLAGS_1 PIE)")
+    check(relro, "hardening: the program has no GNU_RELRO segment (-z relro)")
+    check(fortified, "hardening: the program imports no fortified __*_chk function "
+                     "(-D_FORTIFY_SOURCE)")
+    check("__stack_chk_fail" in imported,
+          "hardening: the program does not import __stack_chk_fail (-fstack-protector-strong)")
 
 
 def desktop_entry(path):
@@ -246,7 +337,8 @@ def validate(usr, deb):
     print(f"lintian: exit {result.returncode}, {len(tags)} tags")
     for level, tag, where in tags:
         print(f"  {level}: {tag}{where}")
-        if level == "E" or (level == "W" and tag not in EXPLAINED_WARNINGS):
+        if level == "E" or (level == "W" and tag not in EXPLAINED_WARNINGS) or \
+                tag.startswith("hardening-"):
             problems.append(f"lintian: {level}: {tag}{where}")
     if result.returncode != 0 and not tags:
         problems.append(f"lintian failed: {result.stdout}{result.stderr}")
@@ -294,8 +386,9 @@ def main():
         check(members == expected, f"the package holds {sorted(members - expected)} more and "
                                    f"{sorted(expected - members)} less than the release")
         check_control(deb, args.version, architecture, usr / "bin/pendrel")
+        check_hardening(usr / "bin/pendrel")
         check_same_layout(prefix, usr)
-        check_documents(usr / "share/doc/pendrel", source / "resources", args.version)
+        check_documents(usr / "share/doc/pendrel", source, Path(args.build_dir), args.version)
         check_desktop_files(usr, args.version)
         check_icons(usr, source / "resources" / "pendrel.ico")
         timed("validators and lintian", validate, usr, deb)
@@ -311,8 +404,8 @@ def finish(timed, stem=None):
         print("FAIL:", problem)
     if problems:
         return 1
-    print(f"PASS: {stem}.deb: files, control, desktop entry, metainfo, icons, validators, "
-          "lintian and the motion scenario check out")
+    print(f"PASS: {stem}.deb: files, Linux documents, control, hardening, desktop entry, "
+          "metainfo, icons, validators, lintian and the motion scenario check out")
     return 0
 
 

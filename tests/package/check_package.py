@@ -7,9 +7,12 @@ Installs the build into an empty folder and packs it with CPack, then checks:
   exe's own machine type; it holds one folder of the same name with exactly those four files;
 - each document is the source file byte for byte, starts with the UTF-8 byte-order mark,
   decodes as UTF-8 and ends every line with CR LF; the copies beside the built exe are the
-  source files too; History.txt names the version;
+  source files too; History.txt names the version; Readme.txt and Help.txt are the Windows
+  program's (they name pendrel.exe, not the Linux package's apt or ~/.config);
 - the packed exe is the built one, and its version resource (fixed part and the
-  FileVersion/ProductVersion strings) carries the project's version.
+  FileVersion/ProductVersion strings) carries the project's version;
+- the exe asks for ASLR and DEP: DYNAMIC_BASE and NX_COMPAT in its DllCharacteristics, with
+  the base relocations that a moved image needs, and HIGH_ENTROPY_VA in a 64-bit exe.
 
 Standard library only; runs no Windows program.
 """
@@ -27,6 +30,15 @@ RELEASE = {"pendrel.exe", *DOCUMENTS}
 BOM = b"\xef\xbb\xbf"
 MACHINES = {0x8664: "win64", 0x014C: "win32"}
 RT_VERSION = 16
+# IMAGE_DLLCHARACTERISTICS_* that each exe must carry, by platform.
+HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT = 0x0020, 0x0040, 0x0100
+SECURITY_FLAGS = {"win64": {"HIGH_ENTROPY_VA": HIGH_ENTROPY_VA, "DYNAMIC_BASE": DYNAMIC_BASE,
+                            "NX_COMPAT": NX_COMPAT},
+                  "win32": {"DYNAMIC_BASE": DYNAMIC_BASE, "NX_COMPAT": NX_COMPAT}}
+IMAGE_FILE_RELOCS_STRIPPED = 0x0001
+# What the Windows documents say and the Linux ones do not, and the other way round.
+WINDOWS_DOCUMENT_WORDS = ("pendrel.exe",)
+LINUX_DOCUMENT_WORDS = ("~/.config", "sudo apt", "Wayland")
 
 problems = []
 
@@ -49,13 +61,17 @@ class PeImage:
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         if data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("no PE signature")
-        self.machine, sections, _, _, _, optional_size, _ = struct.unpack_from(
-            "<HHIIIHH", data, pe + 4)
+        self.machine, sections, _, _, _, optional_size, self.characteristics = \
+            struct.unpack_from("<HHIIIHH", data, pe + 4)
         optional = pe + 24
         magic = struct.unpack_from("<H", data, optional)[0]
+        # At the same offset in the 32-bit and the 64-bit optional header.
+        self.dll_characteristics = struct.unpack_from("<H", data, optional + 70)[0]
         directories = optional + {0x10B: 96, 0x20B: 112}[magic]
         self.resource_rva, self.resource_size = struct.unpack_from(
             "<II", data, directories + 2 * 8)
+        self.relocation_rva, self.relocation_size = struct.unpack_from(
+            "<II", data, directories + 5 * 8)
         self.sections = []
         table = optional + optional_size
         for i in range(sections):
@@ -138,11 +154,28 @@ def read_version(resource):
     return split(file_ms, file_ls), split(product_ms, product_ls), strings
 
 
+def check_security_flags(image, platform):
+    """ASLR (a high-entropy one on 64 bits) and DEP, as the loader reads them."""
+    wanted = SECURITY_FLAGS.get(platform, {})
+    flags = image.dll_characteristics
+    print(f"pendrel.exe ({platform}): DllCharacteristics {flags:#06x}: " + ", ".join(
+        f"{name} {'yes' if flags & bit else 'no'}" for name, bit in wanted.items()) +
+          f"; base relocations {image.relocation_size} bytes")
+    missing = [name for name, bit in wanted.items() if not flags & bit]
+    check(not missing, f"pendrel.exe lacks {', '.join(missing)} in its DllCharacteristics "
+                       f"({flags:#06x})")
+    # An image without relocations cannot be moved, whatever DYNAMIC_BASE says.
+    check(image.relocation_size > 0 and not image.characteristics & IMAGE_FILE_RELOCS_STRIPPED,
+          "pendrel.exe has no base relocations: the loader cannot move it")
+
+
 def check_exe(exe, version):
-    """Returns the platform name of the exe's machine type, after checking its version."""
+    """Returns the platform name of the exe's machine type, after checking its version and
+    its security flags."""
     image = PeImage(exe)
     platform = MACHINES.get(image.machine)
     check(platform is not None, f"pendrel.exe has an unknown machine type {image.machine:#x}")
+    check_security_flags(image, platform)
     versions = image.resources(RT_VERSION)
     if not check(len(versions) == 1,
                  f"pendrel.exe has {len(versions)} version resources, expected 1"):
@@ -174,6 +207,11 @@ def check_document(name, data, where):
     check(lf > 0 and lf == cr == crlf and data.endswith(b"\r\n"),
           f"{where}: {name} does not end every line with CR LF "
           f"({crlf} CR LF, {lf} LF, {cr} CR)")
+    if name != "History.txt":
+        text = data.decode("utf-8", "replace")
+        check(all(word in text for word in WINDOWS_DOCUMENT_WORDS) and
+              not any(word in text for word in LINUX_DOCUMENT_WORDS),
+              f"{where}: {name} is not the Windows program's document")
 
 
 def run(command, **kwargs):

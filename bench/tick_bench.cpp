@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/motion.h"
+#include "core/motion.h"
 
 namespace {
 

@@ -10,24 +10,24 @@ pkg_check_modules(PENDREL_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 # The system-wide keys: passive key grabs on Qt's own xcb connection.
 add_library(pendrel_keys_x11 STATIC
-  hotkeys/display_x11.cpp
-  hotkeys/key_grabber_qt.cpp
-  hotkeys/key_grabber_x11.cpp
+  qt/key_grabber_qt.cpp
+  x11/display_x11.cpp
+  x11/key_grabber_x11.cpp
 )
 target_link_libraries(pendrel_keys_x11 PUBLIC pendrel_core Qt6::Gui PkgConfig::PENDREL_XCB)
 pendrel_warnings(pendrel_keys_x11)
 
 add_library(pendrel_qt STATIC
-  app/font_check_qt.cpp
-  app/main_window_qt.cpp
-  app/session_end_qt.cpp
-  app/single_instance_qt.cpp
-  fileutil/file_ops_posix.cpp
-  fileutil/gio_qt.cpp
-  fileutil/utilities_qt.cpp
-  help/about_qt.cpp
-  hotkeys/desktop_qt.cpp
-  hotkeys/desktop_x11.cpp
+  posix/file_ops_posix.cpp
+  qt/about_qt.cpp
+  qt/desktop_qt.cpp
+  qt/font_check_qt.cpp
+  qt/gio_qt.cpp
+  qt/main_window_qt.cpp
+  qt/session_end_qt.cpp
+  qt/single_instance_qt.cpp
+  qt/utilities_qt.cpp
+  x11/desktop_x11.cpp
 )
 target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 Qt6::Widgets Qt6::Network
                                         PkgConfig::PENDREL_XCB PkgConfig::PENDREL_FONTCONFIG
@@ -37,7 +37,7 @@ qt_add_resources(pendrel_qt pendrel_icons PREFIX /pendrel BASE resources
                  FILES resources/pendrel.ico resources/hand.cur)
 pendrel_warnings(pendrel_qt)
 
-add_executable(pendrel app/main_qt.cpp)
+add_executable(pendrel qt/main_qt.cpp)
 target_link_libraries(pendrel PRIVATE pendrel_qt)
 pendrel_warnings(pendrel)
 set_target_properties(pendrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/profile_file.h"
 #include "fuzz_check.h"
-#include "settings/profile_file.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/option_lists.h"
+#include "core/option_lists.h"
+#include "core/settings_file.h"
 #include "fuzz_check.h"
-#include "settings/settings_file.h"
 
 namespace {
 

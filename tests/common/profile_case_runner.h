@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/ini.h"
+#include "core/settings_file.h"
 #include "profile_cases.h"
-#include "settings/ini.h"
-#include "settings/settings_file.h"
 
 namespace pendrel::profile_cases {
 

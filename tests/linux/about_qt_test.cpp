@@ -1,6 +1,6 @@
 // The real About dialog on the real X server, opened the way the Help menu opens it and
 // looked at from inside its modal wait.
-#include "help/about_qt.h"
+#include "qt/about_qt.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -30,15 +30,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/main_window_qt.h"
-#include "fileutil/utilities_qt.h"
+#include "core/about_bands.h"
+#include "core/globals.h"
+#include "core/help_menu.h"
+#include "core/twips.h"
 #include "form_fakes.h"
-#include "help/about_bands.h"
-#include "help/help_menu.h"
-#include "hotkeys/desktop_qt.h"
-#include "hotkeys/desktop_x11.h"
-#include "platform/twips.h"
+#include "qt/desktop_qt.h"
+#include "qt/main_window_qt.h"
+#include "qt/utilities_qt.h"
+#include "x11/desktop_x11.h"
 #include "x11_probe.h"
 
 namespace pendrel {

@@ -1,12 +1,12 @@
-#include "hotkeys/desktop_x11.h"
+#include "x11/desktop_x11.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "app/main_form.h"
+#include "core/main_form.h"
 #include "form_fakes.h"
-#include "hotkeys/desktop_qt.h"
+#include "qt/desktop_qt.h"
 #include "x11_probe.h"
 
 namespace pendrel {

@@ -12,8 +12,8 @@
 #include <array>
 #include <sstream>
 
-#include "fileutil/utilities_qt.h"
 #include "fileutil_test_support.h"
+#include "qt/utilities_qt.h"
 
 namespace pendrel::test {
 namespace {

@@ -1,7 +1,7 @@
 // Which of the program's characters a set of fonts cannot draw, with real font files: the
 // installed IPA Gothic and DejaVu Sans, and IPA Gothic cut into its kana (with ASCII) and its
 // kanji at build time.
-#include "app/font_check_qt.h"
+#include "qt/font_check_qt.h"
 
 #include <QList>
 #include <QString>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shown_texts.h"
+#include "core/shown_texts.h"
 
 namespace pendrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/main_window_qt.h"
+#include "qt/main_window_qt.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -23,11 +23,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/globals.h"
+#include "core/globals.h"
+#include "core/twips.h"
 #include "form_fakes.h"
-#include "hotkeys/desktop_qt.h"
-#include "hotkeys/desktop_x11.h"
-#include "platform/twips.h"
+#include "qt/desktop_qt.h"
+#include "x11/desktop_x11.h"
 #include "x11_probe.h"
 
 namespace pendrel {

@@ -1,4 +1,4 @@
-#include "app/session_end_qt.h"
+#include "qt/session_end_qt.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // The Linux gate: a file lock chooses the session's copy, a local socket carries the request.
-#include "app/single_instance_qt.h"
+#include "qt/single_instance_qt.h"
 
 #include <QLocalSocket>
 #include <QProcess>

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "fileutil/utilities_qt.h"
 #include "fileutil_test_support.h"
+#include "qt/utilities_qt.h"
 
 namespace pendrel::test {
 namespace {

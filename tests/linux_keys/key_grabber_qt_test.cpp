@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "form_fakes.h"
-#include "hotkeys/key_grabber_qt.h"
+#include "qt/key_grabber_qt.h"
 #include "tests/linux_keys/x_session.h"
 
 namespace pendrel {

@@ -10,9 +10,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "hotkeys/hotkeys.h"
-#include "hotkeys/key_grabber_x11.h"
+#include "core/ports/key_grabber.h"
 #include "tests/linux_keys/x_session.h"
+#include "x11/key_grabber_x11.h"
 
 namespace pendrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "help/about_bands.h"
+#include "core/about_bands.h"
 
 #include <gtest/gtest.h>
 

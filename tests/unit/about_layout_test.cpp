@@ -1,4 +1,4 @@
-#include "help/about_layout.h"
+#include "core/about_layout.h"
 
 #include <gtest/gtest.h>
 

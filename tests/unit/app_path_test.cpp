@@ -1,6 +1,6 @@
-#include "app/app_path.h"
+#include "core/app_path.h"
 
-#include "platform/paths.h"
+#include "core/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "fileutil/amount.h"
-#include "fileutil/file_dialog.h"
-#include "fileutil/shell_texts.h"
+#include "core/amount.h"
+#include "core/file_dialog.h"
+#include "core/shell_texts.h"
 
 namespace pendrel {
 namespace {

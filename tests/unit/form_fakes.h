@@ -14,15 +14,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/main_form.h"
-#include "app/main_view.h"
-#include "app/tick_schedule.h"
-#include "fileutil/file.h"
-#include "fileutil/file_exe.h"
-#include "hotkeys/hotkeys.h"
-#include "platform/desktop.h"
-#include "settings/ini.h"
+#include "core/globals.h"
+#include "core/ini.h"
+#include "core/main_form.h"
+#include "core/ports/desktop.h"
+#include "core/ports/file.h"
+#include "core/ports/file_exe.h"
+#include "core/ports/key_grabber.h"
+#include "core/ports/main_view.h"
+#include "core/tick_schedule.h"
 
 namespace pendrel {
 

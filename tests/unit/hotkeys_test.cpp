@@ -1,4 +1,4 @@
-#include "hotkeys/hotkeys.h"
+#include "core/hotkeys.h"
 
 #include <gtest/gtest.h>
 

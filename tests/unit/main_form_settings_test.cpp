@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "app/globals.h"
+#include "core/globals.h"
+#include "core/settings_file.h"
 #include "form_fakes.h"
-#include "settings/settings_file.h"
 
 namespace pendrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/main_form.h"
+#include "core/main_form.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "form_fakes.h"
 
 namespace pendrel {

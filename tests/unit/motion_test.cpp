@@ -1,4 +1,4 @@
-#include "app/motion.h"
+#include "core/motion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "app/option_lists.h"
+#include "core/option_lists.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/main_layout.h"
+#include "core/main_layout.h"
 
 namespace pendrel {
 namespace {

@@ -1,6 +1,6 @@
 // FileProfile: the shared rules table, then what only a real file system shows: damaged and
 // hostile files, saves that cannot happen, and a save killed halfway.
-#include "settings/profile_file.h"
+#include "core/profile_file.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -32,8 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/settings_file.h"
 #include "profile_case_runner.h"
-#include "settings/settings_file.h"
 
 namespace pendrel {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/profile_file.h"
 #include "profile_case_runner.h"
-#include "settings/profile_file.h"
 
 namespace pendrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/settings_file.h"
+#include "core/settings_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "settings/ini.h"
+#include "core/ini.h"
 
 namespace pendrel {
 namespace {

@@ -1,6 +1,6 @@
 // One running copy per desktop session: the decision a start takes before its form loads,
 // and what the running copy does when another start asks it to come forward.
-#include "app/single_instance.h"
+#include "core/single_instance.h"
 
 #include <gtest/gtest.h>
 

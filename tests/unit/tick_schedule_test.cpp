@@ -1,6 +1,6 @@
 // The motion's rhythm: the form re-arms its timer from each tick for the time left to the next
 // deadline, run here against timers as coarse as a stock Windows clock and as fine as 1 ms.
-#include "app/tick_schedule.h"
+#include "core/tick_schedule.h"
 
 #include <gtest/gtest.h>
 

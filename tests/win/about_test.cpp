@@ -1,6 +1,6 @@
 // The real About dialog under the real Win32 calls, opened through the same modal entry point
 // the Help menu uses, and looked at from inside its modal loop.
-#include "help/about_win.h"
+#include "win/about_win.h"
 
 #include <windows.h>
 
@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/globals.h"
-#include "platform/dpi_win.h"
-#include "resources/resource_ids.h"
+#include "core/globals.h"
+#include "win/dpi_win.h"
+#include "win/resource_ids.h"
 #include "window_text.h"
 
 namespace pendrel {

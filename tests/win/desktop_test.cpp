@@ -1,6 +1,6 @@
 // The pointer move: the exact position first, then a move of no distance as input, so that the
 // system counts the motion as the user's activity.
-#include "hotkeys/desktop_win.h"
+#include "win/desktop_win.h"
 
 #include <windows.h>
 

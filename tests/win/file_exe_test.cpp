@@ -1,6 +1,6 @@
 // clsFileExe against the real shell, Windows Script Host and processes, in a private folder;
 // and the late-bound automation helper underneath the shortcut operations.
-#include "fileutil/file_exe_win.h"
+#include "win/file_exe_win.h"
 
 #include <windows.h>
 
@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "fileutil/automation_win.h"
-#include "platform/system_error_win.h"
-#include "platform/text_win.h"
+#include "win/automation_win.h"
+#include "win/system_error_win.h"
+#include "win/text_win.h"
 
 namespace pendrel {
 namespace {

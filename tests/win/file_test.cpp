@@ -1,5 +1,5 @@
 // clsFile against the real file system, disk query and shell, in private folders.
-#include "fileutil/file_win.h"
+#include "win/file_win.h"
 
 #include <windows.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_win.h"
 #include "temp_folder.h"
+#include "win/text_win.h"
 
 namespace pendrel {
 namespace {

@@ -1,5 +1,5 @@
 // The real main window under the real Win32 calls: what only a window can show.
-#include "app/main_window_win.h"
+#include "win/main_window_win.h"
 
 #include <windows.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "fileutil/utilities_win.h"
-#include "hotkeys/desktop_win.h"
 #include "message_pump.h"
-#include "platform/dpi_win.h"
-#include "platform/text_win.h"
-#include "settings/profile_win.h"
+#include "win/desktop_win.h"
+#include "win/dpi_win.h"
+#include "win/profile_win.h"
+#include "win/text_win.h"
+#include "win/utilities_win.h"
 #include "window_text.h"
 
 namespace pendrel {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/main_window_win.h"
+#include "win/main_window_win.h"
 
 namespace pendrel {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/handles_win.h"
-#include "settings/ini.h"
-#include "settings/profile_win.h"
-#include "settings/settings_file.h"
+#include "core/ini.h"
+#include "core/settings_file.h"
 #include "temp_folder.h"
+#include "win/handles_win.h"
+#include "win/profile_win.h"
 
 namespace pendrel {
 namespace {

@@ -1,5 +1,5 @@
 // The settings store against the system's own profile functions, in a private folder.
-#include "settings/profile_win.h"
+#include "win/profile_win.h"
 
 #include <windows.h>
 
@@ -10,10 +10,10 @@
 #include <iterator>
 #include <string>
 
-#include "platform/text_win.h"
+#include "core/settings_file.h"
 #include "profile_case_runner.h"
-#include "settings/settings_file.h"
 #include "temp_folder.h"
+#include "win/text_win.h"
 
 namespace pendrel {
 namespace {

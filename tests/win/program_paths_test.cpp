@@ -1,5 +1,5 @@
 // The program's folder, settings file and documents as Windows paths.
-#include "app/app_path.h"
+#include "core/app_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // One copy per session under the real Win32 calls: the named mutex, and the request a second
 // start sends to the running copy's main window.
-#include "app/single_instance_win.h"
+#include "win/single_instance_win.h"
 
 #include <windows.h>
 
@@ -8,12 +8,12 @@
 
 #include <string>
 
-#include "app/main_window_win.h"
-#include "fileutil/utilities_win.h"
-#include "hotkeys/desktop_win.h"
 #include "message_pump.h"
-#include "platform/text_win.h"
-#include "settings/profile_win.h"
+#include "win/desktop_win.h"
+#include "win/main_window_win.h"
+#include "win/profile_win.h"
+#include "win/text_win.h"
+#include "win/utilities_win.h"
 
 namespace pendrel {
 namespace {

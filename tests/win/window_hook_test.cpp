@@ -1,5 +1,5 @@
 // The replacement window procedure on a plain window of its own, under the real calls.
-#include "hotkeys/window_hook_win.h"
+#include "win/window_hook_win.h"
 
 #include <windows.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_win.h"
+#include "win/window_win.h"
 
 namespace pendrel {
 namespace {

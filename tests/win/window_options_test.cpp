@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window_win.h"
-#include "fileutil/utilities_win.h"
-#include "hotkeys/desktop_win.h"
-#include "hotkeys/window_hook_win.h"
 #include "message_pump.h"
-#include "platform/text_win.h"
-#include "settings/profile_win.h"
+#include "win/desktop_win.h"
+#include "win/main_window_win.h"
+#include "win/profile_win.h"
+#include "win/text_win.h"
+#include "win/utilities_win.h"
+#include "win/window_hook_win.h"
 
 namespace pendrel {
 namespace {

@@ -1,7 +1,7 @@
 // The window base under the real calls, on a small window class of its own: what it binds
 // and when, what a throwing handler leads to, the DPI change, the focus kept across
 // deactivation, and the endings of a modal wait.
-#include "platform/window_win.h"
+#include "win/window_win.h"
 
 #include <windows.h>
 

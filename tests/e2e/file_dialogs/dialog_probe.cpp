@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fileutil/file_win.h"
-#include "platform/text_win.h"
+#include "win/file_win.h"
+#include "win/text_win.h"
 
 namespace {
 

@@ -1,0 +1,329 @@
+#include "core/main_form.h"
+
+#include <chrono>
+#include <utility>
+
+#include "core/globals.h"
+#include "core/help_menu.h"
+#include "core/option_lists.h"
+#include "core/paths.h"
+#include "core/settings_file.h"
+#include "core/work_area.h"
+
+namespace pendrel {
+
+namespace {
+
+// The menu items that come as arrays: one handler for the array, given the item's index.
+struct MenuArray {
+    MenuCommand base;
+    size_t count;
+    void (frmMain::*click)(int16_t);
+};
+
+// The single items.
+struct MenuItem {
+    MenuCommand command;
+    void (frmMain::*click)();
+};
+
+int32_t DelayMs(std::chrono::milliseconds delay) {
+    return static_cast<int32_t>(delay.count());
+}
+
+}  // namespace
+
+frmMain::frmMain(MainView& view, FormServices services, ProgramPaths paths)
+    : m_view(view),
+      m_services(services),
+      m_paths(std::move(paths)),
+      m_schedule(std::chrono::milliseconds(kTimer1IntervalMs)) {}
+
+void frmMain::Form_Load() {
+    g_sAppPath = m_paths.appPath;
+    g_sIniPath = m_paths.iniPath;
+    g_objFile = m_services.utilities.NewFile();
+    g_objFileExe = m_services.utilities.NewFileExe();
+
+    const Rect area = F_GetWorkArea(m_services.desktop, m_view);
+    m_motion.lngAreaLeft = area.left;
+    m_motion.lngAreaRight = area.right;
+    m_motion.lngAreaTop = area.top;
+    m_motion.lngAreaBottom = area.bottom;
+
+    // The first movement goes right and down.
+    m_motion.blnMoveRight = kTrue;
+    m_motion.blnMoveDown = kTrue;
+
+    for (ListId list : kAllLists) {
+        for (std::string_view item : ListItems(list)) {
+            m_view.AddItem(list, item);
+        }
+    }
+
+    // Only the button: the Stop menu item stays enabled until the first Start or Stop.
+    m_view.SetEnabled(ControlId::kCmdExeMous1, false);
+    m_view.SetMenuVisible(MenuId::kPop, false);
+
+    S_SetFormFromIni();
+    // The keys are live from here on, also while the pointer stands still.
+    S_SetHotKey();
+}
+
+void frmMain::Form_Unload() {
+    g_objFile.reset();
+    g_objFileExe.reset();
+    m_view.DeleteTrayIcon();
+    S_ClearHotKey();
+    S_SetIniFromForm();
+}
+
+void frmMain::MenuPicked(uint16_t command) {
+    static constexpr MenuItem kItems[] = {
+        {MenuCommand::kFileTask, &frmMain::mnuFileTask_Click},
+        {MenuCommand::kFileExit, &frmMain::mnuFileExit_Click},
+        {MenuCommand::kPopExit, &frmMain::mnuPopExit_Click},
+    };
+    const MenuArray arrays[] = {
+        {MenuCommand::kSetA, ListItems(ListId::kDirection).size(), &frmMain::mnuSetA_Click},
+        {MenuCommand::kSetB, ListItems(ListId::kSpeed).size(), &frmMain::mnuSetB_Click},
+        {MenuCommand::kSetC, ListItems(ListId::kStartKey).size(), &frmMain::mnuSetC_Click},
+        {MenuCommand::kSetD, ListItems(ListId::kStopKey).size(), &frmMain::mnuSetD_Click},
+        {MenuCommand::kExeMouse, 2, &frmMain::mnuExeMouse_Click},
+        {MenuCommand::kHelpHelp, 4, &frmMain::mnuHelpHelp_Click},
+        {MenuCommand::kPopMouse, 2, &frmMain::mnuPopMouse_Click},
+    };
+    for (const MenuItem& item : kItems) {
+        if (command == CommandNumber(item.command)) {
+            (this->*item.click)();
+            return;
+        }
+    }
+    for (const MenuArray& array : arrays) {
+        const int index = command - CommandNumber(array.base);
+        if (index >= 0 && static_cast<size_t>(index) < array.count) {
+            (this->*array.click)(static_cast<int16_t>(index));
+            return;
+        }
+    }
+}
+
+void frmMain::ListPicked(ListId list) {
+    switch (list) {
+        case ListId::kDirection:
+            cboMove_Click(0);
+            break;
+        case ListId::kSpeed:
+            cboMove_Click(1);
+            break;
+        case ListId::kStartKey:
+            cboButton_Click(0);
+            break;
+        case ListId::kStopKey:
+            cboButton_Click(1);
+            break;
+    }
+}
+
+void frmMain::ButtonClicked(ControlId button) {
+    switch (button) {
+        case ControlId::kCmdExeMous0:
+            cmdExeMous_Click(0);
+            break;
+        case ControlId::kCmdExeMous1:
+            cmdExeMous_Click(1);
+            break;
+        case ControlId::kCmdExit:
+            cmdExit_Click();
+            break;
+        default:
+            break;  // not a button
+    }
+}
+
+void frmMain::mnuExeMouse_Click(int16_t index) {
+    if (index == 0) {
+        Start();
+    } else if (index == 1) {
+        Stop();
+    }
+}
+
+void frmMain::Start() {
+    m_motion.intMoveMode = m_view.ListIndex(ListId::kDirection);
+    if (const auto step = SpeedStep(m_view.ListIndex(ListId::kSpeed))) {
+        m_motion.intMoveStep = *step;
+    }
+    SetListsEnabled(false);
+    // A Start while running keeps the rhythm; the first tick comes one period after Start.
+    if (!m_view.TimerEnabled()) {
+        m_view.ArmTimer(DelayMs(m_schedule.Start(m_services.clock.Now())));
+    }
+    m_view.SetEnabled(ControlId::kCmdExeMous0, false);
+    m_view.SetEnabled(ControlId::kCmdExeMous1, true);
+    m_view.SetMenuEnabled(MenuId::kExeStart, false);
+    m_view.SetMenuEnabled(MenuId::kExeStop, true);
+    m_view.SetMenuEnabled(MenuId::kSet, false);
+    // A key chosen while stopped takes effect here.
+    S_SetHotKey();
+}
+
+void frmMain::Stop() {
+    m_view.DisarmTimer();
+    m_schedule.Stop();
+    SetListsEnabled(true);
+    m_view.SetEnabled(ControlId::kCmdExeMous0, true);
+    m_view.SetEnabled(ControlId::kCmdExeMous1, false);
+    m_view.SetMenuEnabled(MenuId::kExeStart, true);
+    m_view.SetMenuEnabled(MenuId::kExeStop, false);
+    m_view.SetMenuEnabled(MenuId::kSet, true);
+}
+
+void frmMain::SetListsEnabled(bool enabled) {
+    for (ListId list : kAllLists) {
+        m_view.SetEnabled(ListControl(list), enabled);
+    }
+}
+
+// A list without a key's index takes no key for it.
+void frmMain::S_SetHotKey() {
+    S_ClearHotKey();
+    m_services.keys.GrabKeys(StartHotKey(m_view.ListIndex(ListId::kStartKey)),
+                             StopHotKey(m_view.ListIndex(ListId::kStopKey)), *this);
+}
+
+void frmMain::S_ClearHotKey() {
+    m_services.keys.ReleaseKeys();
+}
+
+void frmMain::MarkClick(ListId list, int16_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= ListItems(list).size()) {
+        return;  // no such item in the group
+    }
+    ClearMarks(list);
+    m_view.SetMarkChecked(list, index, true);
+    SetListIndex(list, index);
+}
+
+void frmMain::cboMove_Click(int16_t index) {
+    SetMarks(index == 0 ? ListId::kDirection : ListId::kSpeed);
+}
+
+void frmMain::cboButton_Click(int16_t index) {
+    SetMarks(index == 0 ? ListId::kStartKey : ListId::kStopKey);
+}
+
+// The marks hold no state of their own: they follow the list.
+void frmMain::SetMarks(ListId list) {
+    ClearMarks(list);
+    const int16_t selected = m_view.ListIndex(list);
+    if (selected != kNoSelection) {
+        m_view.SetMarkChecked(list, selected, true);
+    }
+}
+
+void frmMain::ClearMarks(ListId list) {
+    for (size_t item = 0; item < ListItems(list).size(); ++item) {
+        m_view.SetMarkChecked(list, static_cast<int16_t>(item), false);
+    }
+}
+
+// Selecting an item by program raises the list's Click, as a user's pick does.
+void frmMain::SetListIndex(ListId list, int16_t index) {
+    m_view.SetListIndex(list, index);
+    ListPicked(list);
+}
+
+// A value that is no index of its list leaves that list as it is; the other keys are
+// still read.
+void frmMain::S_SetFormFromIni() {
+    for (const SettingKey& setting : SettingKeys()) {
+        const std::string value =
+            F_ReadIni(m_services.profile, kIniSection, setting.key, setting.fallback, g_sIniPath);
+        if (const auto index = IniValueToIndex(value, setting.list)) {
+            SetListIndex(setting.list, *index);
+        }
+    }
+}
+
+// A failed write is not reported: the next start uses the old file or the defaults.
+void frmMain::S_SetIniFromForm() {
+    const IniWriteBatch save(m_services.profile, g_sIniPath);
+    for (const SettingKey& setting : SettingKeys()) {
+        F_WriteIni(m_services.profile, kIniSection, setting.key,
+                   IndexToIniValue(m_view.ListIndex(setting.list)), g_sIniPath);
+    }
+}
+
+// The motion goes on while the window is in the tray. Where there is no tray, a hidden
+// window could only be ended by killing the program: it is minimized instead.
+void frmMain::mnuFileTask_Click() {
+    if (m_view.AddTrayIcon()) {
+        m_view.SetVisible(false);
+    } else {
+        m_view.Minimize();
+    }
+}
+
+void frmMain::TrayIcon_Callback(TrayPress press) {
+    switch (press) {
+        case TrayPress::kLeft:
+            m_view.SetVisible(true);
+            break;
+        case TrayPress::kRight:
+            m_view.PopupMenu(MenuId::kPop);
+            break;
+    }
+}
+
+// What a left press on the tray icon does, then to the front of the desktop: the user who
+// started the program again is looking for it, wherever it was (hidden, minimized, behind
+// other windows). Nothing else changes: the motion, the keys and the settings stay as
+// they are.
+void frmMain::ComeForward() {
+    m_view.SetVisible(true);
+    m_view.BringToFront();
+}
+
+// The tests go in this order: the item, then whether the file is there, then the shell's
+// answer. Each document is looked for on its own, folder by folder; a folder of the
+// document's name counts as missing and the search goes on.
+void frmMain::mnuHelpHelp_Click(int16_t index) {
+    if (index == kHelpAboutItem) {
+        m_view.ShowAbout();
+        return;
+    }
+    const auto document = HelpDocumentFor(index);
+    if (!document || !g_objFile || !g_objFileExe) {
+        return;
+    }
+    for (const std::filesystem::path& folder : m_paths.documentFolders) {
+        const std::string path = PathToUtf8(folder / document->fileName);
+        if (g_objFile->F_ExistFile(path) != -1) {
+            continue;
+        }
+        const std::string refusal = g_objFileExe->F_ExecuteFileRelation(path);
+        if (!refusal.empty()) {
+            m_view.MsgBox(refusal, MessageKind::kInformation);
+        }
+        return;
+    }
+    m_view.MsgBox(document->missingText, MessageKind::kPlain);
+}
+
+void frmMain::Timer1_Timer() {
+    // Armed as soon as the clock is read, so that the delay runs from the moment it was
+    // measured at.
+    if (m_schedule.Running()) {
+        m_view.ArmTimer(DelayMs(m_schedule.Tick(m_services.clock.Now())));
+    }
+    // A failed read works from (0, 0); a refused write is tried again by the next tick,
+    // which reads the pointer afresh.
+    const Point pointer = m_services.desktop.GetCursorPos().value_or(Point{});
+    const TickResult next = MotionTick(pointer, m_motion);
+    m_motion.blnMoveRight = next.blnMoveRight;
+    m_motion.blnMoveDown = next.blnMoveDown;
+    m_services.desktop.SetCursorPos(next.position);
+}
+
+}  // namespace pendrel

@@ -1,0 +1,429 @@
+#include "qt/main_window_qt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <utility>
+
+#include "core/twips.h"
+#include "qt/about_qt.h"
+
+namespace pendrel {
+namespace {
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Alt alone, released, puts the menu bar in keyboard mode; some styles leave that off.
+class MenuKeysStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QMessageBox::Icon MessageIcon(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::kInformation:
+            return QMessageBox::Information;
+        case MessageKind::kExclamation:
+            return QMessageBox::Warning;
+        case MessageKind::kPlain:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QtMainWindow::QtMainWindow(Desktop& desktop, ProfileFunctions& profile, KeyGrabber& keys,
+                           UtilityFactory& utilities, ProgramPaths paths)
+    : m_form(*this, FormServices{desktop, profile, keys, utilities}, std::move(paths)) {
+    setWindowTitle(ToQString(kAppTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/pendrel/pendrel.ico")));
+    // A fixed single border: minimize and close, no maximize.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setCentralWidget(new QWidget(this));
+
+    CreateMenus();
+    CreateControls();
+    Layout();
+
+    // To the millisecond: the form arms it for the time left to each deadline.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { m_form.Timer1_Timer(); });
+
+    // The access keys and F10 are seen before the focused control and the shortcut map.
+    qApp->installEventFilter(this);
+}
+
+QtMainWindow::~QtMainWindow() {
+    qApp->removeEventFilter(this);
+}
+
+void QtMainWindow::Load() {
+    m_form.Form_Load();
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize size = sizeHint();
+    move(screen.left() + (screen.width() - size.width()) / 2,
+         screen.top() + (screen.height() - size.height()) / 2);
+    Control(ControlId::kCboMove0)->setFocus(Qt::OtherFocusReason);
+    show();
+}
+
+void QtMainWindow::CreateMenus() {
+    auto* style = new MenuKeysStyle;
+    style->setParent(this);
+    menuBar()->setStyle(style);
+    for (const MenuLayout& layout : MainMenus()) {
+        QMenu* menu = menuBar()->addMenu(ToQString(layout.caption));
+        menu->setStyle(style);
+        for (const MenuItemLayout& item : layout.items) {
+            if (item.caption == "-") {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(ToQString(item.caption));
+            const uint16_t command = item.command;
+            QObject::connect(action, &QAction::triggered, this,
+                             [this, command] { m_form.MenuPicked(command); });
+            m_items[command] = action;
+            if (command == CommandNumber(MenuCommand::kSetA)) {
+                m_setMenu = menu;
+            }
+        }
+        m_menus.push_back(menu);
+    }
+    // The Settings menu's items carry the marks that mirror the lists.
+    for (ListId list : kAllLists) {
+        for (size_t i = 0; i < ListItems(list).size(); ++i) {
+            MenuItem(CommandNumber(MarkGroup(list), static_cast<int>(i)))->setCheckable(true);
+        }
+    }
+}
+
+void QtMainWindow::CreateControls() {
+    QWidget* client = centralWidget();
+    QWidget* previous = nullptr;
+    for (const ControlLayout& entry : MainControls()) {
+        QWidget* control = nullptr;
+        switch (entry.kind) {
+            case ControlKind::kLabel: {
+                auto* label = new QLabel(ToQString(entry.caption), client);
+                label->setTextFormat(Qt::PlainText);
+                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                label->setFocusPolicy(Qt::NoFocus);
+                control = label;
+                break;
+            }
+            case ControlKind::kList: {
+                auto* list = new QComboBox(client);
+                list->setEditable(false);
+                list->setFocusPolicy(Qt::StrongFocus);
+                // A user's pick only: the form raises Click itself when it sets the list.
+                const auto id = static_cast<ListId>(static_cast<int>(entry.id));
+                QObject::connect(list, &QComboBox::activated, this,
+                                 [this, id] { m_form.ListPicked(id); });
+                control = list;
+                break;
+            }
+            case ControlKind::kButton: {
+                auto* button = new QPushButton(ToQString(entry.caption), client);
+                button->setFocusPolicy(Qt::StrongFocus);
+                // Enter presses the focused button, as in a dialog.
+                button->setAutoDefault(true);
+                const ControlId id = entry.id;
+                QObject::connect(button, &QPushButton::clicked, this,
+                                 [this, id] { m_form.ButtonClicked(id); });
+                control = button;
+                break;
+            }
+        }
+        if (!entry.tooltip.empty()) {
+            control->setToolTip(ToQString(entry.tooltip));
+        }
+        if (control->focusPolicy() != Qt::NoFocus) {
+            if (previous) {
+                QWidget::setTabOrder(previous, control);
+            }
+            previous = control;
+        }
+        m_controls[Slot(entry.id)] = control;
+    }
+    // A list reads out as its chosen item; the label beside it, its buddy, tells screen
+    // readers what the list is for.
+    for (ListId list : kAllLists) {
+        static_cast<QLabel*>(Control(ListLabel(list)))->setBuddy(List(list));
+    }
+}
+
+// Every control at its twips place for the primary screen's logical DPI; the window's size
+// follows from the client area and the menu bar.
+void QtMainWindow::Layout() {
+    const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+    for (const ControlLayout& entry : MainControls()) {
+        Control(entry.id)->setGeometry(
+            TwipsToPixels(entry.rect.left, dpi), TwipsToPixels(entry.rect.top, dpi),
+            TwipsToPixels(entry.rect.width, dpi), TwipsToPixels(entry.rect.height, dpi));
+    }
+    centralWidget()->setFixedSize(TwipsToPixels(kClientWidthTwips, dpi),
+                                  TwipsToPixels(kClientHeightTwips, dpi));
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QComboBox* QtMainWindow::List(ListId list) const {
+    return static_cast<QComboBox*>(Control(ListControl(list)));
+}
+
+QAction* QtMainWindow::MenuItem(uint16_t command) const {
+    const auto it = m_items.find(command);
+    return it == m_items.end() ? nullptr : it->second;
+}
+
+// A button's access key wins over a menu title's with the same letter; a disabled button
+// leaves the key to the menu bar.
+QWidget* QtMainWindow::MnemonicButton(const QKeyEvent& key) const {
+    if (key.modifiers() != Qt::AltModifier) {
+        return nullptr;
+    }
+    const QKeySequence pressed(key.key() | Qt::AltModifier);
+    for (const ControlLayout& entry : MainControls()) {
+        QWidget* control = Control(entry.id);
+        if (entry.kind == ControlKind::kButton && control->isEnabled() && control->isVisible() &&
+            QKeySequence::mnemonic(ToQString(entry.caption)) == pressed) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
+// F10 does what a lone Alt does: the menu bar takes the keyboard, its first title marked,
+// and a letter then opens that menu. The menu bar watches for an Alt tap itself; F10 is
+// handed to it as one.
+void QtMainWindow::OpenMenuBarByKeyboard() {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+    // An Alt key event reports Alt toggled in its modifiers(): built with none, its press
+    // says Alt is down, as a real press does.
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) ||
+        QApplication::activeWindow() != this || QApplication::activePopupWidget() ||
+        menuBar()->activeAction()) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (QWidget* button = MnemonicButton(key)) {
+        // Taken from the shortcut map, where the menu title's equal key would make both
+        // ambiguous; the key press that follows clicks the button.
+        event->accept();
+        if (type == QEvent::KeyPress) {
+            static_cast<QPushButton*>(button)->animateClick();
+        }
+        return true;
+    }
+    if (type == QEvent::KeyPress && key.key() == Qt::Key_F10 && key.modifiers() == Qt::NoModifier) {
+        OpenMenuBarByKeyboard();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// A combo box selects its first item as soon as it has one; a list here keeps its selection,
+// none after filling, until the form sets one: a settings value that is no index of the list
+// must leave it unselected.
+void QtMainWindow::AddItem(ListId list, std::string_view item) {
+    QComboBox* box = List(list);
+    const int selected = box->currentIndex();
+    box->addItem(ToQString(item));
+    box->setCurrentIndex(selected);
+}
+
+int16_t QtMainWindow::ListIndex(ListId list) const {
+    return static_cast<int16_t>(List(list)->currentIndex());
+}
+
+void QtMainWindow::SetListIndex(ListId list, int16_t index) {
+    List(list)->setCurrentIndex(index);
+}
+
+void QtMainWindow::SetMarkChecked(ListId list, int16_t item, bool checked) {
+    if (QAction* action = MenuItem(CommandNumber(MarkGroup(list), item))) {
+        action->setChecked(checked);
+    }
+}
+
+// Disabling the focused control lets Qt pass the focus to the next one in the chain; once
+// run control is done, the control that now acts takes it instead.
+void QtMainWindow::SetEnabled(ControlId control, bool enabled) {
+    QWidget* widget = Control(control);
+    if (!enabled && widget->hasFocus() && !m_focusCheckPending) {
+        m_focusCheckPending = true;
+        QTimer::singleShot(0, this, [this] { EnsureFocus(); });
+    }
+    widget->setEnabled(enabled);
+}
+
+void QtMainWindow::EnsureFocus() {
+    m_focusCheckPending = false;
+    const auto target = FallbackFocus([this](ControlId id) { return Control(id)->isEnabled(); });
+    if (target) {
+        Control(*target)->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void QtMainWindow::SetMenuEnabled(MenuId menu, bool enabled) {
+    switch (menu) {
+        case MenuId::kSet:
+            m_setMenu->menuAction()->setEnabled(enabled);
+            break;
+        case MenuId::kExeStart:
+            MenuItem(CommandNumber(MenuCommand::kExeMouse, 0))->setEnabled(enabled);
+            break;
+        case MenuId::kExeStop:
+            MenuItem(CommandNumber(MenuCommand::kExeMouse, 1))->setEnabled(enabled);
+            break;
+        case MenuId::kPop:
+            break;  // the tray popup's items are always enabled
+    }
+}
+
+void QtMainWindow::SetMenuVisible(MenuId menu, bool visible) {
+    if (menu == MenuId::kPop) {
+        // Off the bar it lives on as the tray popup.
+        m_menus.back()->menuAction()->setVisible(visible);
+    }
+}
+
+void QtMainWindow::ArmTimer(int32_t delayMs) {
+    m_timer.start(delayMs);
+}
+
+void QtMainWindow::DisarmTimer() {
+    m_timer.stop();
+}
+
+void QtMainWindow::Unload() {
+    close();
+}
+
+// The shutdown sequence runs once, however the window is closed; the program ends with it.
+void QtMainWindow::closeEvent(QCloseEvent* event) {
+    UnloadForm();
+    m_timer.stop();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void QtMainWindow::UnloadForm() {
+    if (m_unloaded) {
+        return;
+    }
+    m_unloaded = true;
+    m_form.Form_Unload();
+}
+
+void QtMainWindow::DisplayLost() {
+    if (m_unloaded) {
+        return;
+    }
+    m_unloaded = true;
+    m_form.S_SetIniFromForm();
+}
+
+void QtMainWindow::MsgBox(std::string_view text, MessageKind kind) {
+    QMessageBox box(MessageIcon(kind), ToQString(kAppTitle), ToQString(text), QMessageBox::Ok,
+                    this);
+    box.exec();
+}
+
+void QtMainWindow::SetVisible(bool visible) {
+    if (!visible) {
+        hide();
+        return;
+    }
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+bool QtMainWindow::AddTrayIcon() {
+    if (!m_tray) {
+        m_tray = std::make_unique<QSystemTrayIcon>(windowIcon());
+        m_tray->setToolTip(ToQString(kAppTitle));
+        // Only the presses act; double clicks and the middle button do nothing.
+        QObject::connect(m_tray.get(), &QSystemTrayIcon::activated, this,
+                         [this](QSystemTrayIcon::ActivationReason reason) {
+                             if (reason == QSystemTrayIcon::Trigger) {
+                                 m_form.TrayIcon_Callback(TrayPress::kLeft);
+                             } else if (reason == QSystemTrayIcon::Context) {
+                                 m_form.TrayIcon_Callback(TrayPress::kRight);
+                             }
+                         });
+    }
+    // Shown also where no tray host runs yet: one that starts later takes the icon in.
+    m_tray->show();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtMainWindow::Minimize() {
+    showMinimized();
+}
+
+void QtMainWindow::DeleteTrayIcon() {
+    m_tray.reset();
+}
+
+void QtMainWindow::PopupMenu(MenuId menu) {
+    if (menu == MenuId::kPop) {
+        m_menus.back()->exec(QCursor::pos());
+    }
+}
+
+void QtMainWindow::ShowAbout() {
+    ShowAboutDialog(this);
+}
+
+// While a dialog of ours is open the window takes no input: the dialog is what comes forward.
+void QtMainWindow::BringToFront() {
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front) {
+        front = this;
+    }
+    front->raise();
+    front->activateWindow();
+}
+
+}  // namespace pendrel

@@ -1,0 +1,59 @@
+#include "win/single_instance_win.h"
+
+#include <utility>
+
+namespace pendrel {
+namespace {
+
+// A window busy for longer than this is asked again later.
+constexpr UINT kAnswerMs = 500;
+
+}  // namespace
+
+UINT ComeForwardMessage() {
+    return RegisterWindowMessageW(kComeForwardMessageName);
+}
+
+Win32InstanceGate::Win32InstanceGate(std::wstring mutexName, std::wstring windowClass, UINT message)
+    : m_mutexName(std::move(mutexName)),
+      m_windowClass(std::move(windowClass)),
+      m_message(message) {}
+
+GateClaim Win32InstanceGate::Claim() {
+    if (m_mutex) {
+        return GateClaim::kFirst;
+    }
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, m_mutexName.c_str());
+    const DWORD error = GetLastError();
+    if (!mutex) {
+        // Made by a copy running with other rights (elevated): it is there all the same.
+        return error == ERROR_ACCESS_DENIED ? GateClaim::kTaken : GateClaim::kUnavailable;
+    }
+    if (error == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return GateClaim::kTaken;
+    }
+    m_mutex.reset(mutex);
+    return GateClaim::kFirst;
+}
+
+bool Win32InstanceGate::AskToComeForward() {
+    if (m_message == 0) {
+        return false;
+    }
+    HWND window = FindWindowW(m_windowClass.c_str(), nullptr);
+    if (!window) {
+        return false;  // still starting: its window is not there yet
+    }
+    // The user just started this process, so it may give the foreground away; the running
+    // copy could not take it by itself.
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    AllowSetForegroundWindow(process);
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(window, m_message, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerMs,
+                               &answer) != 0 &&
+           static_cast<LRESULT>(answer) == kComeForwardAnswer;
+}
+
+}  // namespace pendrel

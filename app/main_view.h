@@ -27,8 +27,9 @@ public:
 
     // Timer1. Armed, it calls the form's Timer1_Timer once `delayMs` (1 or more) have passed,
     // and again every `delayMs` after that until it is armed again or disarmed; arming an
-    // armed timer starts its delay afresh. The form arms it from every tick for the time
-    // left to its next deadline. Enabled is armed.
+    // armed timer starts its delay afresh. From a tick the form arms it for the time left to
+    // its next deadline, unless it is armed for a whole period and fired on time: it then
+    // leaves it to fire again a period on. Enabled is armed.
     virtual void ArmTimer(int32_t delayMs) = 0;
     virtual void DisarmTimer() = 0;
     virtual bool TimerEnabled() const = 0;

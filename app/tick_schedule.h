@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 namespace pendrel {
 
@@ -24,6 +25,12 @@ TickClock& SteadyTickClock();
 // the mean period is the period. A tick that comes a whole period late or more is still one
 // tick, and the schedule goes on from the first deadline ahead of it: a program that was
 // held up never makes up for the lost moves in a burst.
+//
+// A timer armed for a whole period that fired within a millisecond of its deadline needs no
+// new arming: left alone it fires again a period after it fired (or after it was due), which
+// is no earlier than the next deadline and within the same millisecond after it that a new
+// arming, rounded up to the millisecond, would give. On a fine clock nearly every tick comes
+// that way, and each arming spared is a system timer not taken off its list and put back.
 class TickSchedule {
 public:
     explicit TickSchedule(std::chrono::milliseconds period) noexcept : m_period(period) {}
@@ -33,15 +40,20 @@ public:
     void Stop() noexcept { m_running = false; }
     bool Running() const noexcept { return m_running; }
 
-    // The timer fired at `now` for the deadline it was armed for: the delay to the next
-    // deadline, rounded up to whole milliseconds (at least one), so that a timer never fires
-    // ahead of it. Without a running schedule this starts one.
-    std::chrono::milliseconds Tick(TickTime now) noexcept;
+    // The timer fired at `now` for the deadline it was armed for: the delay to arm it with
+    // for the next deadline, rounded up to whole milliseconds (at least one), so that it never
+    // fires ahead of it; nothing when the timer is to be left as it is (see above). Without
+    // a running schedule this starts one.
+    std::optional<std::chrono::milliseconds> Tick(TickTime now) noexcept;
 
 private:
+    std::chrono::milliseconds Arm(std::chrono::milliseconds delay) noexcept;
+
     std::chrono::steady_clock::duration m_period;
     TickTime m_due{};
     bool m_running = false;
+    // The delay the timer was last armed with is one whole period.
+    bool m_armedForPeriod = false;
 };
 
 }  // namespace pendrel

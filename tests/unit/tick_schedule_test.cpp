@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -219,23 +220,56 @@ TEST(TickScheduleTest, StopAndStartBeginANewScheduleAndAStartWhileRunningKeepsIt
     }
 }
 
-// The delay armed after a tick that came late: the time left to the next deadline, rounded up
-// to the millisecond, and never the deadline that is due right now (that would be a second move
-// straight after this one).
-TEST(TickScheduleTest, ALateTickArmsForTheNextDeadlineAhead) {
+// What each tick arms the timer with, the ticks coming at the given times from Start: the time
+// left to the next deadline, rounded up to the millisecond, and never the deadline that is due
+// right now (that would be a second move straight after this one); nothing while the timer is
+// armed for a whole period and the tick came within a millisecond of the deadline it was armed
+// for, since the timer then fires on the next one by itself.
+TEST(TickScheduleTest, ATickArmsTheTimerForTheNextDeadlineUnlessItFiresThereByItself) {
+    constexpr std::optional<std::chrono::milliseconds> kLeftAlone;
+    struct Step {
+        Duration at;
+        std::optional<std::chrono::milliseconds> armed;
+    };
     const struct {
-        Duration late;
-        int delayMs;
+        const char* name;
+        std::vector<Step> steps;
     } cases[] = {
-        {0ns, 50},  {300us, 50},   {15625us, 35}, {49900us, 1},
-        {50ms, 50}, {50001us, 50}, {300ms, 50},   {310ms, 40},
+        {"on time", {{50ms, kLeftAlone}, {100300us, kLeftAlone}, {150999us, kLeftAlone}}},
+        {"a millisecond late, then on time", {{51ms, 49ms}, {100ms, 50ms}, {150200us, kLeftAlone}}},
+        {"on a 15.625 ms clock", {{62500us, 38ms}, {109375us, 41ms}, {156250us, 44ms}}},
+        {"just before the next deadline", {{99900us, 1ms}, {100500us, 50ms}}},
+        {"a whole period late", {{100ms, 50ms}, {150ms, kLeftAlone}}},
+        {"a period and a microsecond late", {{100001us, 50ms}}},
+        {"held up for 300 ms", {{350ms, 50ms}, {400200us, kLeftAlone}}},
+        {"held up for 310 ms", {{360ms, 40ms}, {400ms, 50ms}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << Ms(c.late) << " ms late");
+        SCOPED_TRACE(c.name);
         TickSchedule schedule(50ms);
         const TickTime start = TickTime{} + 1h;
         ASSERT_EQ(schedule.Start(start), 50ms);
-        EXPECT_EQ(schedule.Tick(start + kPeriod + c.late), std::chrono::milliseconds(c.delayMs));
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(testing::Message() << "tick at " << Ms(step.at) << " ms");
+            EXPECT_EQ(schedule.Tick(start + step.at), step.armed);
+        }
+    }
+}
+
+// On a timer that fires on time the form arms it at Start and never again, and the moves keep
+// the rhythm: the view's timer, left alone, goes on a period after each firing.
+TEST(TickScheduleTest, ATimerThatFiresOnTimeIsArmedOnceForAllItsTicks) {
+    TimerLoop loop({"1 ms clock", 1ms, 0ns});
+    const TickTime start = loop.clock.now;
+    loop.Start();
+    loop.RunTicks(200);
+
+    EXPECT_EQ(loop.view.arms, (std::vector<int32_t>{50}));
+    ASSERT_EQ(loop.ticks.size(), 200u);
+    for (size_t i = 0; i < loop.ticks.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "tick " << i);
+        ExpectOnTime(loop.ticks[i], start, start + static_cast<int64_t>(i + 1) * kPeriod,
+                     {"1 ms clock", 1ms, 0ns});
     }
 }
 

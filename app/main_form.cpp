@@ -315,7 +315,7 @@ void frmMain::Timer1_Timer() {
     // Armed as soon as the clock is read, so that the delay runs from the moment it was
     // measured at; a timer that fired on time is left to go on as it is.
     if (m_schedule.Running()) {
-        if (const auto delay = m_schedule.Tick(m_services.clock.Now())) {
+        if (const auto delay = m_schedule.Tick(m_services.clock.Now(), m_view.PaceOfTimer())) {
             m_view.ArmTimer(DelayMs(*delay));
         }
     }

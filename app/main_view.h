@@ -5,6 +5,7 @@
 
 #include "app/main_layout.h"
 #include "app/option_lists.h"
+#include "app/tick_schedule.h"
 #include "platform/desktop.h"
 
 namespace pendrel {
@@ -26,13 +27,14 @@ public:
     virtual void SetMenuVisible(MenuId menu, bool visible) = 0;
 
     // Timer1. Armed, it calls the form's Timer1_Timer once `delayMs` (1 or more) have passed,
-    // and again every `delayMs` after that until it is armed again or disarmed; arming an
-    // armed timer starts its delay afresh. From a tick the form arms it for the time left to
-    // its next deadline, unless it is armed for a whole period and fired on time: it then
-    // leaves it to fire again a period on. Enabled is armed.
+    // and again every `delayMs` after that until it is armed again or disarmed, at the pace
+    // PaceOfTimer() tells; arming an armed timer starts its delay afresh. From a tick the form
+    // arms it for the time left to its next deadline, unless the timer, armed for a whole
+    // period, fires on that deadline by itself. Enabled is armed.
     virtual void ArmTimer(int32_t delayMs) = 0;
     virtual void DisarmTimer() = 0;
     virtual bool TimerEnabled() const = 0;
+    virtual TimerPace PaceOfTimer() const = 0;
 
     // Closes the window; the program ends with it.
     virtual void Unload() = 0;

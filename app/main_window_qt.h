@@ -55,6 +55,8 @@ public:
     void ArmTimer(int32_t delayMs) override;
     void DisarmTimer() override;
     bool TimerEnabled() const override { return m_timer.isActive(); }
+    // A precise QTimer's next timeout is the last one plus its interval.
+    TimerPace PaceOfTimer() const override { return TimerPace::kOnItsGrid; }
     void Unload() override;
     void MsgBox(std::string_view text, MessageKind kind) override;
     void SetVisible(bool visible) override;

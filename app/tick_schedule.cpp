@@ -28,7 +28,8 @@ std::chrono::milliseconds TickSchedule::Start(TickTime now) noexcept {
     return Arm(DelayUntil(m_due, now));
 }
 
-std::optional<std::chrono::milliseconds> TickSchedule::Tick(TickTime now) noexcept {
+std::optional<std::chrono::milliseconds> TickSchedule::Tick(TickTime now,
+                                                            TimerPace pace) noexcept {
     if (!m_running) {
         return Start(now);
     }
@@ -41,10 +42,13 @@ std::optional<std::chrono::milliseconds> TickSchedule::Tick(TickTime now) noexce
     }
     m_due = next;
     const std::chrono::milliseconds delay = DelayUntil(m_due, now);
-    // A whole period left to the deadline after the one the timer was armed for: it fired,
-    // and this tick runs, less than a millisecond after that deadline, so that a timer armed
-    // for a period fires again on time. After a hold-up it would fire at once.
-    if (m_armedForPeriod && !missedSome && delay == m_period) {
+    // After a hold-up a timer that goes on from each firing would fire at once, and one that
+    // keeps its grid has laid a new one from wherever it was. Otherwise a grid stays where it
+    // was laid; a timer that goes on from each firing is on time when a whole period is left
+    // to the next deadline, that is when it fired, and this tick runs, less than a millisecond
+    // after the deadline it was armed for.
+    if (m_armedForPeriod && !missedSome &&
+        (pace == TimerPace::kOnItsGrid || delay == m_period)) {
         return std::nullopt;
     }
     return Arm(delay);

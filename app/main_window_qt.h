@@ -80,6 +80,7 @@ private:
     QWidget* MnemonicButton(const QKeyEvent& key) const;
     void OpenMenuBarByKeyboard();
     void EnsureFocus();
+    bool IsOffControl(const QObject* watched) const;
 
     frmMain m_form;
     std::array<QWidget*, 11> m_controls{};  // owned by the window

@@ -28,8 +28,7 @@ std::chrono::milliseconds TickSchedule::Start(TickTime now) noexcept {
     return Arm(DelayUntil(m_due, now));
 }
 
-std::optional<std::chrono::milliseconds> TickSchedule::Tick(TickTime now,
-                                                            TimerPace pace) noexcept {
+std::optional<std::chrono::milliseconds> TickSchedule::Tick(TickTime now, TimerPace pace) noexcept {
     if (!m_running) {
         return Start(now);
     }
@@ -47,8 +46,7 @@ std::optional<std::chrono::milliseconds> TickSchedule::Tick(TickTime now,
     // was laid; a timer that goes on from each firing is on time when a whole period is left
     // to the next deadline, that is when it fired, and this tick runs, less than a millisecond
     // after the deadline it was armed for.
-    if (m_armedForPeriod && !missedSome &&
-        (pace == TimerPace::kOnItsGrid || delay == m_period)) {
+    if (m_armedForPeriod && !missedSome && (pace == TimerPace::kOnItsGrid || delay == m_period)) {
         return std::nullopt;
     }
     return Arm(delay);

@@ -378,8 +378,8 @@ TEST_F(MainWindowQtTest, OnlyControlsThatAreOnRepaintAsThePointerCrossesThem) {
     // Device pixels for the pointer; a moment for the server's events to come through.
     const auto pointTo = [&](QPoint logical) {
         const qreal ratio = window->devicePixelRatioF();
-        ASSERT_TRUE(desktop.SetCursorPos(
-            {qRound(logical.x() * ratio), qRound(logical.y() * ratio)}));
+        ASSERT_TRUE(
+            desktop.SetCursorPos({qRound(logical.x() * ratio), qRound(logical.y() * ratio)}));
         QTest::qWait(150);
     };
     window->SetEnabled(ControlId::kCboMove1, false);

@@ -252,21 +252,26 @@ TEST(TickScheduleTest, ATickArmsTheTimerForTheNextDeadlineUnlessItFiresThereByIt
         TimerPace pace;
         std::vector<Step> steps;
     } cases[] = {
-        {"on time", kFromEachFiring,
+        {"on time",
+         kFromEachFiring,
          {{50ms, kLeftAlone}, {100300us, kLeftAlone}, {150999us, kLeftAlone}}},
-        {"a millisecond late, then on time", kFromEachFiring,
+        {"a millisecond late, then on time",
+         kFromEachFiring,
          {{51ms, 49ms}, {100ms, 50ms}, {150200us, kLeftAlone}}},
-        {"on a 15.625 ms clock", kFromEachFiring,
+        {"on a 15.625 ms clock",
+         kFromEachFiring,
          {{62500us, 38ms}, {109375us, 41ms}, {156250us, 44ms}}},
         {"just before the next deadline", kFromEachFiring, {{99900us, 1ms}, {100500us, 50ms}}},
         {"a whole period late", kFromEachFiring, {{100ms, 50ms}, {150ms, kLeftAlone}}},
         {"a period and a microsecond late", kFromEachFiring, {{100001us, 50ms}}},
         {"held up for 300 ms", kFromEachFiring, {{350ms, 50ms}, {400200us, kLeftAlone}}},
         {"held up for 310 ms", kFromEachFiring, {{360ms, 40ms}, {400ms, 50ms}}},
-        {"on its grid, up to a period late", kOnItsGrid,
+        {"on its grid, up to a period late",
+         kOnItsGrid,
          {{51500us, kLeftAlone}, {115625us, kLeftAlone}, {199900us, kLeftAlone}}},
         {"on its grid, a whole period late", kOnItsGrid, {{100ms, 50ms}, {151ms, kLeftAlone}}},
-        {"on its grid, held up for 310 ms", kOnItsGrid,
+        {"on its grid, held up for 310 ms",
+         kOnItsGrid,
          {{360ms, 40ms}, {400ms, 50ms}, {451ms, kLeftAlone}}},
     };
     for (const auto& c : cases) {

@@ -313,7 +313,7 @@ void frmMain::mnuHelpHelp_Click(int16_t index) {
 
 void frmMain::Timer1_Timer() {
     // Armed as soon as the clock is read, so that the delay runs from the moment it was
-    // measured at; a timer that fired on time is left to go on as it is.
+    // measured at; a timer that fires on the next deadline by itself is left as it is.
     if (m_schedule.Running()) {
         if (const auto delay = m_schedule.Tick(m_services.clock.Now(), m_view.PaceOfTimer())) {
             m_view.ArmTimer(DelayMs(*delay));

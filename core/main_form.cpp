@@ -313,9 +313,11 @@ void frmMain::mnuHelpHelp_Click(int16_t index) {
 
 void frmMain::Timer1_Timer() {
     // Armed as soon as the clock is read, so that the delay runs from the moment it was
-    // measured at.
+    // measured at; a timer that fires on the next deadline by itself is left as it is.
     if (m_schedule.Running()) {
-        m_view.ArmTimer(DelayMs(m_schedule.Tick(m_services.clock.Now())));
+        if (const auto delay = m_schedule.Tick(m_services.clock.Now(), m_view.PaceOfTimer())) {
+            m_view.ArmTimer(DelayMs(*delay));
+        }
     }
     // A failed read works from (0, 0); a refused write is tried again by the next tick,
     // which reads the pointer afresh.

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <utility>
 
 #include "core/twips.h"
@@ -52,6 +53,24 @@ QMessageBox::Icon MessageIcon(MessageKind kind) {
             break;
     }
     return QMessageBox::NoIcon;
+}
+
+bool IsHover(QEvent::Type type) {
+    return type == QEvent::HoverEnter || type == QEvent::HoverMove || type == QEvent::HoverLeave;
+}
+
+// A control that was off missed where the pointer went meanwhile (a list keeps the part it
+// last had under the pointer): it is told where the pointer is now, as a move would.
+void CatchUpHover(QWidget* widget) {
+    if (!widget->testAttribute(Qt::WA_Hover)) {
+        return;
+    }
+    const QPointF global = QCursor::pos();
+    const QPointF local = widget->mapFromGlobal(global);
+    const bool over = widget->rect().contains(local.toPoint());
+    QHoverEvent hover(over ? QEvent::HoverMove : QEvent::HoverLeave, over ? local : QPointF(-1, -1),
+                      global, QPointF(-1, -1));
+    QCoreApplication::sendEvent(widget, &hover);
 }
 
 }  // namespace
@@ -235,6 +254,9 @@ void QtMainWindow::OpenMenuBarByKeyboard() {
 
 bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (IsHover(type) && IsOffControl(watched)) {
+        return true;
+    }
     if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) ||
         QApplication::activeWindow() != this || QApplication::activePopupWidget() ||
         menuBar()->activeAction()) {
@@ -289,7 +311,22 @@ void QtMainWindow::SetEnabled(ControlId control, bool enabled) {
         m_focusCheckPending = true;
         QTimer::singleShot(0, this, [this] { EnsureFocus(); });
     }
+    const bool wasOff = !widget->isEnabled();
     widget->setEnabled(enabled);
+    if (enabled && wasOff) {
+        CatchUpHover(widget);
+    }
+}
+
+// While the motion runs the pointer crosses the window several times a second, and every
+// control it enters or leaves repaints for its hover look, a list also at each part of it
+// the pointer moves onto. A control that is off has no hover look: those repaints would draw
+// the same pixels again. Its hover events are dropped instead.
+bool QtMainWindow::IsOffControl(const QObject* watched) const {
+    if (!watched->isWidgetType() || static_cast<const QWidget*>(watched)->isEnabled()) {
+        return false;
+    }
+    return std::find(m_controls.begin(), m_controls.end(), watched) != m_controls.end();
 }
 
 void QtMainWindow::EnsureFocus() {

@@ -58,6 +58,8 @@ public:
     void ArmTimer(int32_t delayMs) override;
     void DisarmTimer() override;
     bool TimerEnabled() const override { return m_timer.isActive(); }
+    // A precise QTimer's next timeout is the last one plus its interval.
+    TimerPace PaceOfTimer() const override { return TimerPace::kOnItsGrid; }
     void Unload() override;
     void MsgBox(std::string_view text, MessageKind kind) override;
     void SetVisible(bool visible) override;
@@ -81,6 +83,7 @@ private:
     QWidget* MnemonicButton(const QKeyEvent& key) const;
     void OpenMenuBarByKeyboard();
     void EnsureFocus();
+    bool IsOffControl(const QObject* watched) const;
 
     frmMain m_form;
     std::array<QWidget*, 11> m_controls{};  // owned by the window

@@ -54,6 +54,8 @@ public:
     void ArmTimer(int32_t delayMs) override;
     void DisarmTimer() override;
     bool TimerEnabled() const override { return m_timerEnabled; }
+    // A window timer counts its delay again from each time it fires.
+    TimerPace PaceOfTimer() const override { return TimerPace::kFromEachFiring; }
     void Unload() override;
     void MsgBox(std::string_view text, MessageKind kind) override;
     void SetVisible(bool visible) override;

@@ -6,6 +6,7 @@
 #include "core/main_layout.h"
 #include "core/option_lists.h"
 #include "core/ports/message_box_host.h"
+#include "core/tick_schedule.h"
 
 namespace pendrel {
 
@@ -26,12 +27,14 @@ public:
     virtual void SetMenuVisible(MenuId menu, bool visible) = 0;
 
     // Timer1. Armed, it calls the form's Timer1_Timer once `delayMs` (1 or more) have passed,
-    // and again every `delayMs` after that until it is armed again or disarmed; arming an
-    // armed timer starts its delay afresh. The form arms it from every tick for the time
-    // left to its next deadline. Enabled is armed.
+    // and again every `delayMs` after that until it is armed again or disarmed, at the pace
+    // PaceOfTimer() tells; arming an armed timer starts its delay afresh. From a tick the form
+    // arms it for the time left to its next deadline, unless the timer, armed for a whole
+    // period, fires on that deadline by itself. Enabled is armed.
     virtual void ArmTimer(int32_t delayMs) = 0;
     virtual void DisarmTimer() = 0;
     virtual bool TimerEnabled() const = 0;
+    virtual TimerPace PaceOfTimer() const = 0;
 
     // Closes the window; the program ends with it.
     virtual void Unload() = 0;

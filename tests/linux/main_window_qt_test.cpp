@@ -11,9 +11,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRawFont>
 #include <QScreen>
+#include <QStyleOptionComplex>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextLayout>
@@ -375,6 +377,88 @@ TEST_F(MainWindowQtTest, StartMovesTheRealPointerByTheStepOnTheTimer) {
     EXPECT_LE(ticks, 6);
     QTest::qWait(120);
     EXPECT_EQ(probe.Pointer(), moved);  // stopped
+}
+
+// Counts the paints a widget gets.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// The part of a list the style is asked to draw as the one under the pointer.
+class HoverRecorder final : public QProxyStyle {
+public:
+    QStyle::SubControls drawnAsHovered = QStyle::SC_None;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        if (control == CC_ComboBox) {
+            const_cast<HoverRecorder*>(this)->drawnAsHovered = option->activeSubControls;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+};
+
+// The motion carries the real pointer across the window: a control that is on lights up
+// under it, one that is off (it looks the same under the pointer) is not repainted; turned
+// on again, a list shows as hovered the part the pointer is over now, whatever it had when
+// it was turned off.
+TEST_F(MainWindowQtTest, OnlyControlsThatAreOnRepaintAsThePointerCrossesThem) {
+    QComboBox* list = List(ListId::kSpeed);
+    QWidget* exit = Control(ControlId::kCmdExit);
+    const auto centre = [](QWidget* widget) {
+        return widget->mapToGlobal(widget->rect().center());
+    };
+    const auto arrow = [](QWidget* widget) {
+        return widget->mapToGlobal(QPoint(widget->width() - 4, widget->height() / 2));
+    };
+    const QPoint away = window->mapToGlobal(QPoint(-20, -20));
+    // Device pixels for the pointer; a moment for the server's events to come through.
+    const auto pointTo = [&](QPoint logical) {
+        const qreal ratio = window->devicePixelRatioF();
+        ASSERT_TRUE(
+            desktop.SetCursorPos({qRound(logical.x() * ratio), qRound(logical.y() * ratio)}));
+        QTest::qWait(150);
+    };
+    window->SetEnabled(ControlId::kCboMove1, false);
+    pointTo(away);  // and the list has drawn itself off
+
+    PaintCounter listPaints(list);
+    PaintCounter exitPaints(exit);
+    pointTo(centre(list));
+    pointTo(arrow(list));
+    pointTo(away);
+    pointTo(centre(exit));
+    pointTo(away);
+    EXPECT_EQ(listPaints.paints, 0) << "the list is off";
+    EXPECT_GE(exitPaints.paints, 2) << "the exit button lights up and goes out again";
+
+    auto* recorder = new HoverRecorder;
+    recorder->setParent(list);
+    list->setStyle(recorder);
+    window->SetEnabled(ControlId::kCboMove1, true);
+    pointTo(arrow(list));
+    list->repaint();
+    const QStyle::SubControls overArrow = recorder->drawnAsHovered;
+    ASSERT_NE(overArrow, QStyle::SC_None);
+
+    window->SetEnabled(ControlId::kCboMove1, false);
+    pointTo(away);
+    window->SetEnabled(ControlId::kCboMove1, true);
+    list->repaint();
+    EXPECT_EQ(recorder->drawnAsHovered, QStyle::SC_None) << "turned on with the pointer away";
+
+    window->SetEnabled(ControlId::kCboMove1, false);
+    pointTo(arrow(list));
+    window->SetEnabled(ControlId::kCboMove1, true);
+    list->repaint();
+    EXPECT_EQ(recorder->drawnAsHovered, overArrow) << "turned on with the pointer over it";
 }
 
 // Closing runs the shutdown sequence once, however often and however the window is closed;

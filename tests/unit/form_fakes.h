@@ -48,6 +48,7 @@ public:
     std::vector<std::string> calls;
     // Every delay the timer was armed for.
     std::vector<int32_t> arms;
+    TimerPace timerPace = TimerPace::kFromEachFiring;
 
     void AddItem(ListId list, std::string_view item) override {
         state.items[list].emplace_back(item);
@@ -69,6 +70,7 @@ public:
     }
     void DisarmTimer() override { state.timer = false; }
     bool TimerEnabled() const override { return state.timer; }
+    TimerPace PaceOfTimer() const override { return timerPace; }
     void Unload() override { state.unloaded = true; }
     void MsgBox(std::string_view text, MessageKind kind) override {
         state.messages.emplace_back(text, kind);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,14 @@ constexpr Duration kPeriod = 50ms;
 
 // How a system runs the view's timer: armed for a delay, it is due that delay later but fires
 // only on the first tick of its clock at or after that moment, and the handler reads the
-// clock `latency` after the firing (a message loop that had other work first).
+// clock `latency` after the firing (a message loop that had other work first). Left alone it
+// is due again a delay after it fired, or on its grid a delay after it was due (a timer that
+// waits in whole milliseconds, rounded up, fires on a 1 ms clock).
 struct TimerKind {
     const char* name;
     Duration granularity;
     Duration latency;
+    TimerPace pace = TimerPace::kFromEachFiring;
 };
 
 constexpr TimerKind kTimerKinds[] = {
@@ -35,6 +39,9 @@ constexpr TimerKind kTimerKinds[] = {
     {"15.625 ms clock, loop busy for 5 ms", 15625us, 5ms},
     {"1 ms clock", 1ms, 0ns},
     {"1 ms clock, busy loop", 1ms, 300us},
+    {"1 ms clock, on its grid", 1ms, 0ns, TimerPace::kOnItsGrid},
+    {"1 ms clock, on its grid, busy loop", 1ms, 700us, TimerPace::kOnItsGrid},
+    {"15.625 ms clock, on its grid, loop busy for 5 ms", 15625us, 5ms, TimerPace::kOnItsGrid},
 };
 
 double Ms(Duration d) {
@@ -48,6 +55,7 @@ public:
     explicit TimerLoop(TimerKind kind) : m_kind(kind) {
         // Anywhere between two ticks of either clock.
         clock.now = TickTime{} + 3600s + 3700us;
+        view.timerPace = kind.pace;
         form.Form_Load();
         view.state.selection[ListId::kDirection] = kMoveHorizontal;
         view.state.selection[ListId::kSpeed] = 0;
@@ -82,8 +90,15 @@ public:
                 return;
             }
             clock.now = handled;
-            // Left alone, a window timer goes on from where it fired.
-            m_armedAt = fires;
+            if (m_kind.pace == TimerPace::kFromEachFiring) {
+                m_armedAt = fires;
+            } else {
+                // A grid a whole delay behind is laid again from the moment it is seen.
+                m_armedAt += m_delay;
+                if (m_armedAt + m_delay < handled) {
+                    m_armedAt = handled;
+                }
+            }
             ticks.push_back(handled);
             form.Timer1_Timer();
             NoteArming();
@@ -219,23 +234,78 @@ TEST(TickScheduleTest, StopAndStartBeginANewScheduleAndAStartWhileRunningKeepsIt
     }
 }
 
-// The delay armed after a tick that came late: the time left to the next deadline, rounded up
-// to the millisecond, and never the deadline that is due right now (that would be a second move
-// straight after this one).
-TEST(TickScheduleTest, ALateTickArmsForTheNextDeadlineAhead) {
+// What each tick arms the timer with, the ticks coming at the given times from Start: the time
+// left to the next deadline, rounded up to the millisecond, and never the deadline that is due
+// right now (that would be a second move straight after this one); nothing while the timer is
+// armed for a whole period and the tick came within a millisecond of the deadline it was armed
+// for, since the timer then fires on the next one by itself.
+TEST(TickScheduleTest, ATickArmsTheTimerForTheNextDeadlineUnlessItFiresThereByItself) {
+    constexpr std::optional<std::chrono::milliseconds> kLeftAlone;
+    struct Step {
+        Duration at;
+        std::optional<std::chrono::milliseconds> armed;
+    };
+    constexpr TimerPace kFromEachFiring = TimerPace::kFromEachFiring;
+    constexpr TimerPace kOnItsGrid = TimerPace::kOnItsGrid;
     const struct {
-        Duration late;
-        int delayMs;
+        const char* name;
+        TimerPace pace;
+        std::vector<Step> steps;
     } cases[] = {
-        {0ns, 50},  {300us, 50},   {15625us, 35}, {49900us, 1},
-        {50ms, 50}, {50001us, 50}, {300ms, 50},   {310ms, 40},
+        {"on time",
+         kFromEachFiring,
+         {{50ms, kLeftAlone}, {100300us, kLeftAlone}, {150999us, kLeftAlone}}},
+        {"a millisecond late, then on time",
+         kFromEachFiring,
+         {{51ms, 49ms}, {100ms, 50ms}, {150200us, kLeftAlone}}},
+        {"on a 15.625 ms clock",
+         kFromEachFiring,
+         {{62500us, 38ms}, {109375us, 41ms}, {156250us, 44ms}}},
+        {"just before the next deadline", kFromEachFiring, {{99900us, 1ms}, {100500us, 50ms}}},
+        {"a whole period late", kFromEachFiring, {{100ms, 50ms}, {150ms, kLeftAlone}}},
+        {"a period and a microsecond late", kFromEachFiring, {{100001us, 50ms}}},
+        {"held up for 300 ms", kFromEachFiring, {{350ms, 50ms}, {400200us, kLeftAlone}}},
+        {"held up for 310 ms", kFromEachFiring, {{360ms, 40ms}, {400ms, 50ms}}},
+        {"on its grid, up to a period late",
+         kOnItsGrid,
+         {{51500us, kLeftAlone}, {115625us, kLeftAlone}, {199900us, kLeftAlone}}},
+        {"on its grid, a whole period late", kOnItsGrid, {{100ms, 50ms}, {151ms, kLeftAlone}}},
+        {"on its grid, held up for 310 ms",
+         kOnItsGrid,
+         {{360ms, 40ms}, {400ms, 50ms}, {451ms, kLeftAlone}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << Ms(c.late) << " ms late");
+        SCOPED_TRACE(c.name);
         TickSchedule schedule(50ms);
         const TickTime start = TickTime{} + 1h;
         ASSERT_EQ(schedule.Start(start), 50ms);
-        EXPECT_EQ(schedule.Tick(start + kPeriod + c.late), std::chrono::milliseconds(c.delayMs));
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(testing::Message() << "tick at " << Ms(step.at) << " ms");
+            EXPECT_EQ(schedule.Tick(start + step.at, c.pace), step.armed);
+        }
+    }
+}
+
+// A timer that fires on time, or one that keeps its grid however late the loop gets to it, is
+// armed at Start and never again, and the moves keep the rhythm.
+TEST(TickScheduleTest, ATimerThatFiresOnItsDeadlinesByItselfIsArmedOnce) {
+    const TimerKind kinds[] = {
+        {"1 ms clock", 1ms, 0ns},
+        {"1 ms clock, on its grid, loop busy for 5 ms", 1ms, 5ms, TimerPace::kOnItsGrid},
+    };
+    for (const TimerKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        TimerLoop loop(kind);
+        const TickTime start = loop.clock.now;
+        loop.Start();
+        loop.RunTicks(200);
+
+        EXPECT_EQ(loop.view.arms, (std::vector<int32_t>{50}));
+        ASSERT_EQ(loop.ticks.size(), 200u);
+        for (size_t i = 0; i < loop.ticks.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "tick " << i);
+            ExpectOnTime(loop.ticks[i], start, start + static_cast<int64_t>(i + 1) * kPeriod, kind);
+        }
     }
 }
 

@@ -387,8 +387,8 @@ double Seconds() {
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Each tick arms the timer again, also from inside a modal loop: the moves go on there, one a
-// period and never more (the first comes one period after Start).
+// The timer goes on from inside a modal loop, armed again wherever a tick needs it: the moves
+// go on there, one a period and never more (the first comes one period after Start).
 TEST_F(MainWindowTest, TheMotionKeepsItsPaceInsideAMessageBox) {
     SendMessageW(Control(ControlId::kCboMove0), CB_SETCURSEL, 2, 0);  // horizontal only
     SendMessageW(Control(ControlId::kCboMove1), CB_SETCURSEL, 0, 0);  // 10 px per tick

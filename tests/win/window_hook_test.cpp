@@ -213,7 +213,6 @@ TEST(Win32KeyCodes, EveryListKeyHasItsVirtualKey) {
 TEST_F(WindowHookTest, TheGrabberTakesAndReleasesAtomsKeysAndHook) {
     GlobalDeleteAtom(static_cast<ATOM>(g_intHotKeyStart));
     GlobalDeleteAtom(static_cast<ATOM>(g_intHotKeyStop));
-    const auto keyIsFree = &KeyIsFree;
     Win32KeyGrabber grabber;
     grabber.Bind(window);
 
@@ -221,8 +220,8 @@ TEST_F(WindowHookTest, TheGrabberTakesAndReleasesAtomsKeysAndHook) {
     EXPECT_EQ(GlobalFindAtomW(L"HOTKEY1"), static_cast<ATOM>(g_intHotKeyStart));
     EXPECT_EQ(GlobalFindAtomW(L"HOTKEY2"), static_cast<ATOM>(g_intHotKeyStop));
     EXPECT_LT(g_intHotKeyStart, 0) << "string atoms are negative as 16-bit numbers";
-    EXPECT_FALSE(keyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F3));
-    EXPECT_FALSE(keyIsFree(0, VK_ESCAPE));
+    EXPECT_FALSE(KeyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F3));
+    EXPECT_FALSE(KeyIsFree(0, VK_ESCAPE));
     EXPECT_EQ(CurrentProc(), reinterpret_cast<LONG_PTR>(&F_WindowProc));
     PostHotKey(WidenHotKeyId(g_intHotKeyStop));
     EXPECT_EQ(target.modes, (std::vector<int16_t>{1}));
@@ -230,17 +229,17 @@ TEST_F(WindowHookTest, TheGrabberTakesAndReleasesAtomsKeysAndHook) {
     grabber.ReleaseKeys();
     EXPECT_EQ(GlobalFindAtomW(L"HOTKEY1"), 0);
     EXPECT_EQ(GlobalFindAtomW(L"HOTKEY2"), 0);
-    EXPECT_TRUE(keyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F3));
-    EXPECT_TRUE(keyIsFree(0, VK_ESCAPE));
+    EXPECT_TRUE(KeyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F3));
+    EXPECT_TRUE(KeyIsFree(0, VK_ESCAPE));
     EXPECT_EQ(CurrentProc(), reinterpret_cast<LONG_PTR>(&OwnProc));
 
     // A missing key is not registered; releasing twice is harmless.
     grabber.GrabKeys(std::nullopt, StopHotKey(3), target);
-    EXPECT_TRUE(keyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F1));
-    EXPECT_FALSE(keyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F7));
+    EXPECT_TRUE(KeyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F1));
+    EXPECT_FALSE(KeyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F7));
     grabber.ReleaseKeys();
     grabber.ReleaseKeys();
-    EXPECT_TRUE(keyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F7));
+    EXPECT_TRUE(KeyIsFree(MOD_SHIFT | MOD_CONTROL, VK_F7));
 }
 
 // A grab over a grab with no release between replaces it: the hook never stores itself as

@@ -8,18 +8,18 @@ namespace {
 constexpr uint8_t kShiftControl = kModifierShift | kModifierControl;
 
 constexpr std::array<KeyChord, 4> kStartKeys{{
-    {kShiftControl, "F1"},
-    {kShiftControl, "F2"},
-    {kShiftControl, "F3"},
-    {kShiftControl, "F4"},
+    {kShiftControl, FunctionKey(1)},
+    {kShiftControl, FunctionKey(2)},
+    {kShiftControl, FunctionKey(3)},
+    {kShiftControl, FunctionKey(4)},
 }};
 
 constexpr std::array<KeyChord, 5> kStopKeys{{
-    {kModifierNone, "Escape"},  // Escape alone
-    {kShiftControl, "F5"},
-    {kShiftControl, "F6"},
-    {kShiftControl, "F7"},
-    {kShiftControl, "F8"},
+    {kModifierNone, kEscapeKey},  // Escape alone
+    {kShiftControl, FunctionKey(5)},
+    {kShiftControl, FunctionKey(6)},
+    {kShiftControl, FunctionKey(7)},
+    {kShiftControl, FunctionKey(8)},
 }};
 
 template <size_t N>
@@ -38,6 +38,26 @@ std::optional<KeyChord> StartHotKey(int16_t index) {
 
 std::optional<KeyChord> StopHotKey(int16_t index) {
     return Lookup(kStopKeys, index);
+}
+
+std::optional<PlatformChord> TranslateChord(const KeyChord& chord, const PlatformKeyCodes& codes) {
+    uint32_t modifiers = 0;
+    if (chord.modifiers & kModifierShift) {
+        modifiers |= codes.shift;
+    }
+    if (chord.modifiers & kModifierControl) {
+        modifiers |= codes.control;
+    }
+    switch (chord.key.kind) {
+        case Key::Kind::kEscape:
+            return PlatformChord{modifiers, codes.escape};
+        case Key::Kind::kFunction:
+            if (chord.key.number < 1 || chord.key.number > codes.functionKeys) {
+                return std::nullopt;
+            }
+            return PlatformChord{modifiers, codes.f1 + chord.key.number - 1u};
+    }
+    return std::nullopt;
 }
 
 }  // namespace pendrel

@@ -37,6 +37,9 @@ private:
 // again after each pause.
 inline constexpr std::chrono::milliseconds kGateGiveUp{5000};
 inline constexpr std::chrono::milliseconds kGatePause{250};
+// How long one ask waits for the running copy to take the request to come forward. A copy
+// busy for longer is asked again after the pause, within kGateGiveUp.
+inline constexpr std::chrono::milliseconds kGateAnswer{500};
 
 // Decided before the form loads. A copy that holds the session but does not answer is still
 // running: the second start gives up after kGateGiveUp rather than run a second copy beside

@@ -23,7 +23,6 @@ namespace {
 constexpr char kRequest[] = "pendrel come-forward 1\n";
 constexpr char kAnswer[] = "ok\n";
 constexpr int kConnectMs = 250;
-constexpr int kAnswerMs = 500;
 // A client that sends nothing useful is dropped after this long.
 constexpr int kIdleClientMs = 2000;
 
@@ -86,7 +85,7 @@ bool QtInstanceGate::AskToComeForward() {
     }
     const QByteArray answer(kAnswer);
     QByteArray reply;
-    const QDeadlineTimer deadline(kAnswerMs);
+    const QDeadlineTimer deadline(kGateAnswer);
     while (reply.size() < answer.size() &&
            (socket.bytesAvailable() > 0 || socket.waitForReadyRead(deadline.remainingTime()))) {
         reply += socket.read(answer.size() - reply.size());

@@ -3,12 +3,6 @@
 #include <utility>
 
 namespace pendrel {
-namespace {
-
-// A window busy for longer than this is asked again later.
-constexpr UINT kAnswerMs = 500;
-
-}  // namespace
 
 UINT ComeForwardMessage() {
     return RegisterWindowMessageW(kComeForwardMessageName);
@@ -51,8 +45,8 @@ bool Win32InstanceGate::AskToComeForward() {
     GetWindowThreadProcessId(window, &process);
     AllowSetForegroundWindow(process);
     DWORD_PTR answer = 0;
-    return SendMessageTimeoutW(window, m_message, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerMs,
-                               &answer) != 0 &&
+    return SendMessageTimeoutW(window, m_message, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                               static_cast<UINT>(kGateAnswer.count()), &answer) != 0 &&
            static_cast<LRESULT>(answer) == kComeForwardAnswer;
 }
 

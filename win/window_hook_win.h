@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/hotkeys.h"
+#include "core/key_dispatch.h"
 #include "core/ports/key_grabber.h"
 
 namespace pendrel {
@@ -24,11 +26,9 @@ inline int16_t g_intHotKeyStop = 0;
 // The window procedure in place before the hook; 0 until the first hook. Pointer-sized,
 // so that the 64-bit build keeps the whole address.
 inline LONG_PTR g_lngPrevWndProc = 0;
-// -1 while F_WindowProc handles a hotkey, so that messages the handling itself sends to
-// the window are only passed on and never start a second handling.
-inline int16_t g_blnInProc = 0;
-// Where the hooked procedure sends the hotkeys.
-inline HotKeyTarget* g_hotKeyTarget = nullptr;
+// Where the hooked procedure sends the hotkeys; it keeps messages that the handling itself
+// sends to the window from starting a second handling (modAPI's g_blnInProc).
+inline KeyDispatch g_hotKeyDispatch;
 
 // An identifier as it is registered and compared: widened with its sign.
 constexpr int32_t WidenHotKeyId(int16_t atom) {
@@ -39,14 +39,11 @@ constexpr int32_t WidenHotKeyId(int16_t atom) {
 // nothing for an identifier that is neither key.
 std::optional<int16_t> HotKeyMode(int32_t identifier);
 
-// A chord as RegisterHotKey takes it; nothing for a key name without a virtual key.
-struct Win32HotKey {
-    UINT modifiers;
-    UINT virtualKey;
-    friend bool operator==(const Win32HotKey&, const Win32HotKey&) = default;
-};
-std::optional<Win32HotKey> ToWin32HotKey(const KeyChord& chord);
+// RegisterHotKey's numbers: MOD_ flags and virtual keys (VK_F1 to VK_F24 run in order).
+inline constexpr PlatformKeyCodes kWin32KeyCodes{MOD_SHIFT, MOD_CONTROL, VK_ESCAPE, VK_F1, 24};
 
+// Installs F_WindowProc on the window; a window already hooked keeps the procedure stored
+// the first time, which the hook passes every message on to.
 void S_HookWindow(HWND hWnd);
 // Puts the window's own procedure back; returns what it replaced, or 0 when nothing was
 // ever hooked.
@@ -58,17 +55,19 @@ class Win32KeyGrabber final : public KeyGrabber {
 public:
     void Bind(HWND window) { m_window = window; }
 
-    // Adds both atoms, registers the keys under them and hooks the window.
+    // Adds both atoms, registers the keys under them and hooks the window; what an earlier
+    // grab still holds is released first.
     void GrabKeys(std::optional<KeyChord> start, std::optional<KeyChord> stop,
                   HotKeyTarget& target) override;
-    // Unregisters both, deletes both atoms and unhooks the window. Before the first grab the
-    // atoms are 0, and these calls fail harmlessly.
+    // Unregisters both, deletes both atoms and unhooks the window, once per grab: an atom
+    // deleted twice may take away another program's atom of the same name.
     void ReleaseKeys() override;
 
 private:
     void Register(int16_t atom, const std::optional<KeyChord>& chord);
 
     HWND m_window = nullptr;
+    bool m_holding = false;
 };
 
 }  // namespace pendrel

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <string_view>
 #include <utility>
 
 namespace pendrel {
@@ -16,43 +15,7 @@ namespace {
 constexpr uint16_t kModifierBits = 0xFF;
 constexpr uint8_t kSentEventBit = 0x80;
 
-// Keysym values are fixed by the protocol.
-struct NamedKeysym {
-    std::string_view name;
-    xcb_keysym_t keysym;
-};
-constexpr std::array<NamedKeysym, 9> kKeysyms{{
-    {"F1", 0xFFBE},
-    {"F2", 0xFFBF},
-    {"F3", 0xFFC0},
-    {"F4", 0xFFC1},
-    {"F5", 0xFFC2},
-    {"F6", 0xFFC3},
-    {"F7", 0xFFC4},
-    {"F8", 0xFFC5},
-    {"Escape", 0xFF1B},
-}};
 constexpr xcb_keysym_t kNumLockKeysym = 0xFF7F;
-
-std::optional<xcb_keysym_t> KeysymFromName(std::string_view name) {
-    for (const auto& entry : kKeysyms) {
-        if (entry.name == name) {
-            return entry.keysym;
-        }
-    }
-    return std::nullopt;
-}
-
-uint16_t ToXModifiers(uint8_t modifiers) {
-    uint16_t mask = 0;
-    if (modifiers & kModifierShift) {
-        mask |= XCB_MOD_MASK_SHIFT;
-    }
-    if (modifiers & kModifierControl) {
-        mask |= XCB_MOD_MASK_CONTROL;
-    }
-    return mask;
-}
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -63,17 +26,21 @@ using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 }  // namespace
 
 X11KeyGrabber::X11KeyGrabber(xcb_connection_t* connection, xcb_window_t root)
-    : m_connection(connection), m_root(root), m_symbols(xcb_key_symbols_alloc(connection)) {}
+    : m_connection(connection), m_root(root), m_symbols(xcb_key_symbols_alloc(connection)) {
+    m_dispatch.SetAfterHandling([this] { UngrabReleased(); });
+}
 
 X11KeyGrabber::~X11KeyGrabber() {
-    m_inProc = false;  // the keys go with the object, at once
-    ReleaseKeys();
+    // The keys go with the object, at once, even inside a handling.
+    m_released.insert(m_released.end(), m_grabs.begin(), m_grabs.end());
+    m_grabs.clear();
+    UngrabReleased();
     xcb_key_symbols_free(m_symbols);
 }
 
 void X11KeyGrabber::GrabKeys(std::optional<KeyChord> start, std::optional<KeyChord> stop,
                              HotKeyTarget& target) {
-    m_target = &target;
+    m_dispatch.SetTarget(&target);
     m_chords = {start, stop};
     std::vector<PassiveGrab> pool = std::move(m_released);
     m_released.clear();
@@ -85,7 +52,7 @@ void X11KeyGrabber::GrabKeys(std::optional<KeyChord> start, std::optional<KeyCho
 void X11KeyGrabber::ReleaseKeys() {
     m_chords = {};
     m_keys.clear();
-    if (m_inProc) {
+    if (m_dispatch.Handling()) {
         m_released.insert(m_released.end(), m_grabs.begin(), m_grabs.end());
         m_grabs.clear();
         return;
@@ -123,20 +90,11 @@ bool X11KeyGrabber::HandleEvent(const xcb_generic_event_t& event) {
     if (!mode) {
         return false;
     }
-    if (m_inProc || m_target == nullptr) {
-        return true;
-    }
-    m_inProc = true;
-    struct Done {
-        X11KeyGrabber* self;
-        ~Done() { self->EndHandling(); }
-    } done{this};
-    m_target->S_HotKey(*mode);
+    m_dispatch.Press(*mode);
     return true;
 }
 
-void X11KeyGrabber::EndHandling() {
-    m_inProc = false;
+void X11KeyGrabber::UngrabReleased() {
     if (!m_released.empty()) {
         Ungrab(m_released);
         m_released.clear();
@@ -159,15 +117,15 @@ void X11KeyGrabber::TakeKeys(std::vector<PassiveGrab> pool) {
 }
 
 void X11KeyGrabber::TakeKey(int16_t mode, const KeyChord& chord, std::vector<PassiveGrab>& pool) {
-    const auto keysym = KeysymFromName(chord.key);
-    if (!keysym) {
+    const auto translated = TranslateChord(chord, kX11KeyCodes);
+    if (!translated) {
         return;
     }
-    const std::vector<xcb_keycode_t> keycodes = Keycodes(*keysym);
+    const std::vector<xcb_keycode_t> keycodes = Keycodes(translated->key);
     if (keycodes.empty()) {
         return;  // not on this keyboard
     }
-    const uint16_t modifiers = ToXModifiers(chord.modifiers);
+    const auto modifiers = static_cast<uint16_t>(translated->modifiers);
     // An X grab matches the modifier state exactly, and Windows' hotkeys ignore CapsLock and
     // NumLock: every combination of the two locks gets its own grab.
     std::vector<uint16_t> variants;

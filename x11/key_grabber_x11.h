@@ -7,11 +7,18 @@
 #include <optional>
 #include <vector>
 
+#include "core/hotkeys.h"
+#include "core/key_dispatch.h"
 #include "core/ports/key_grabber.h"
 
 typedef struct _XCBKeySymbols xcb_key_symbols_t;
 
 namespace pendrel {
+
+// The X numbers of what a chord holds: modifier masks and keysyms (XK_F1 to XK_F35 run in
+// order).
+inline constexpr PlatformKeyCodes kX11KeyCodes{XCB_MOD_MASK_SHIFT, XCB_MOD_MASK_CONTROL,
+                                               0xFF1B /* XK_Escape */, 0xFFBE /* XK_F1 */, 35};
 
 // The two keys as passive grabs on the root window of one xcb connection. Whoever reads the
 // connection's events hands them to HandleEvent; a press of a key held here goes to the
@@ -34,9 +41,9 @@ public:
     void ReleaseKeys() override;
 
     // One event read from the connection. True when it is a press of one of our keys, which
-    // then belongs to us and nobody else; it reaches the target unless a handling is already
-    // running. A keyboard or modifier mapping change takes the keys again on their new
-    // keycodes and is left for others to see too.
+    // then belongs to us and nobody else; it goes to the target through the dispatch, which
+    // drops it while a handling runs. A keyboard or modifier mapping change takes the keys
+    // again on their new keycodes and is left for others to see too.
     bool HandleEvent(const xcb_generic_event_t& event);
 
 private:
@@ -62,12 +69,13 @@ private:
     uint16_t FindNumLock();
     void Ungrab(const std::vector<PassiveGrab>& grabs);
     void Sync();
-    void EndHandling();
+    // Lets go at the server what was released while a handling ran.
+    void UngrabReleased();
 
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
     xcb_key_symbols_t* m_symbols;
-    HotKeyTarget* m_target = nullptr;
+    KeyDispatch m_dispatch;
     // What the form asked for, kept for a keyboard mapping change.
     std::array<std::optional<KeyChord>, 2> m_chords;
     std::vector<HeldKey> m_keys;
@@ -76,8 +84,6 @@ private:
     std::vector<PassiveGrab> m_released;
     // The modifier bit NumLock sets, as the grabs were made with it.
     uint16_t m_numLock = XCB_MOD_MASK_2;
-    // True while a key is being handled: no second handling starts inside it.
-    bool m_inProc = false;
 };
 
 }  // namespace pendrel

@@ -13,7 +13,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
+#include <memory>
+#include <string>
+
+#include "tests/common/instance_gate_cases.h"
 
 namespace pendrel {
 namespace {
@@ -35,38 +40,6 @@ protected:
         return answer.get();
     }
 };
-
-TEST_F(QtInstanceGateTest, TheSecondGateIsTurnedAwayAndItsRequestReachesTheFirst) {
-    ASSERT_TRUE(folder.isValid());
-    int requests = 0;
-    QtInstanceGate first(folder.path(), name);
-    first.OnComeForward([&requests] { ++requests; });
-    ASSERT_EQ(first.Claim(), GateClaim::kFirst);
-    EXPECT_TRUE(first.Listening());
-
-    QtInstanceGate second(folder.path(), name);
-    EXPECT_EQ(second.Claim(), GateClaim::kTaken);
-    EXPECT_TRUE(AskFromElsewhere(second));
-    EXPECT_TRUE(QTest::qWaitFor([&requests] { return requests == 1; }, 2000));
-    EXPECT_TRUE(AskFromElsewhere(second)) << "asked again, answered again";
-    EXPECT_TRUE(QTest::qWaitFor([&requests] { return requests == 2; }, 2000));
-
-    // Another name is another program's (or display's) business.
-    QtInstanceGate other(folder.path(), name + QStringLiteral("-other"));
-    EXPECT_EQ(other.Claim(), GateClaim::kFirst);
-}
-
-// The session is free again once its copy has ended, normally or not; the lock, not the
-// files left behind, decides.
-TEST_F(QtInstanceGateTest, ACopyThatEndedLeavesTheSessionFreeWhateverItLeftBehind) {
-    ASSERT_TRUE(folder.isValid());
-    {
-        QtInstanceGate first(folder.path(), name);
-        ASSERT_EQ(first.Claim(), GateClaim::kFirst);
-    }
-    QtInstanceGate afterNormalEnd(folder.path(), name);
-    EXPECT_EQ(afterNormalEnd.Claim(), GateClaim::kFirst);
-}
 
 TEST_F(QtInstanceGateTest, AStaleSocketFromACrashDoesNotBlockTheNextStart) {
     ASSERT_TRUE(folder.isValid());
@@ -147,6 +120,41 @@ TEST_F(QtInstanceGateTest, OtherMessagesAreIgnored) {
 TEST_F(QtInstanceGateTest, NoFolderForTheLockMeansNoAnswerEitherWay) {
     QtInstanceGate gate(QStringLiteral("/dev/null/pendrel"), name);
     EXPECT_EQ(gate.Claim(), GateClaim::kUnavailable);
+}
+
+// The gate as every InstanceGate must behave: the copy here answers from Qt's event loop, a
+// second start asks from a thread of its own, as another process would.
+class QtGateHarness final : public instance_gate_cases::GateHarness {
+public:
+    std::unique_ptr<InstanceGate> MakeGate(const std::string& name) override {
+        EXPECT_TRUE(m_folder.isValid());
+        return std::make_unique<QtInstanceGate>(m_folder.path(), QString::fromStdString(name));
+    }
+    void TakeRequests(InstanceGate& holder) override {
+        static_cast<QtInstanceGate&>(holder).OnComeForward([this] { ++m_requests; });
+    }
+    int Requests() override { return m_requests; }
+    bool Ask(InstanceGate& second, bool holderBusy) override {
+        auto answer =
+            std::async(std::launch::async, [&second] { return second.AskToComeForward(); });
+        if (!holderBusy) {
+            RunUntil([&answer] {
+                return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+            });
+        }
+        return answer.get();
+    }
+    bool RunUntil(const std::function<bool()>& done) override {
+        return QTest::qWaitFor(done, 10000);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    int m_requests = 0;
+};
+
+TEST(InstanceGateCases, Qt) {
+    instance_gate_cases::RunInstanceGateCases([] { return std::make_unique<QtGateHarness>(); });
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "core/ports/key_grabber.h"
+#include "tests/common/key_grabber_cases.h"
 #include "tests/linux_keys/x_session.h"
 #include "x11/key_grabber_x11.h"
 
@@ -27,25 +29,7 @@ using test::kLockVariants;
 constexpr uint16_t kShiftControl = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL;
 
 // Records what reaches the form, and how deep the handlings went.
-class Recorder final : public HotKeyTarget {
-public:
-    void S_HotKey(int16_t intMode) override {
-        ++m_depth;
-        maxDepth = std::max(maxDepth, m_depth);
-        modes.push_back(intMode);
-        if (onKey) {
-            onKey(intMode);
-        }
-        --m_depth;
-    }
-
-    std::vector<int16_t> modes;
-    int maxDepth = 0;
-    std::function<void(int16_t)> onKey;
-
-private:
-    int m_depth = 0;
-};
+using key_grabber_cases::Recorder;
 
 // What a few typed keys came to.
 struct Outcome {
@@ -212,23 +196,6 @@ TEST_F(X11KeyGrabberTest, KeyAnotherProgramHoldsInAnyVariantIsLeftToItWhole) {
     }
 }
 
-TEST_F(X11KeyGrabberTest, ReleaseLetsEveryVariantGo) {
-    m_grabber.ReleaseKeys();  // before any grab: nothing to let go
-    GrabDefaults();
-    const xcb_keycode_t escape = Key(test::kKeysymEscape);
-    const xcb_keycode_t f1 = Key(FKey(1));
-    ASSERT_FALSE(m_rival.TryGrab(escape, 0));
-
-    m_grabber.ReleaseKeys();
-    EXPECT_TRUE(m_rival.CanGrabAllVariants(escape, 0));
-    EXPECT_TRUE(m_rival.CanGrabAllVariants(f1, kShiftControl));
-    const Outcome outcome = Type({escape});
-    EXPECT_TRUE(outcome.modes.empty());
-    EXPECT_TRUE(outcome.FocusedGot(escape));
-    EXPECT_TRUE(Type(Chord(kShiftControl, f1)).modes.empty());
-    m_grabber.ReleaseKeys();  // twice: harmless
-}
-
 // A press another program sends to a window of ours is not the keyboard's.
 TEST_F(X11KeyGrabberTest, PressSentByAnotherProgramIsNotTheKey) {
     GrabDefaults();
@@ -260,36 +227,6 @@ TEST_F(X11KeyGrabberTest, PressSentByAnotherProgramIsNotTheKey) {
     EXPECT_EQ(sent, 1);
     EXPECT_TRUE(m_target.modes.empty());
     xcb_destroy_window(c, window);
-}
-
-// Every row of both key tables, grabbed in turn: only the chosen pair counts.
-TEST_F(X11KeyGrabberTest, EachGrabTakesItsOwnPairOnly) {
-    struct Named {
-        uint16_t modifiers;
-        xcb_keycode_t key;
-    };
-    std::vector<Named> every{{0, Key(test::kKeysymEscape)}};
-    for (int number = 1; number <= 8; ++number) {
-        every.push_back({kShiftControl, Key(FKey(number))});
-    }
-    for (int16_t index = 0; index <= 4; ++index) {
-        SCOPED_TRACE("start and stop index " + std::to_string(index));
-        // Both keys of the row: F1-F4 (none past 3), and Escape, then F5-F8.
-        const Named* start = index < 4 ? &every[static_cast<size_t>(1 + index)] : nullptr;
-        const Named* stop = index == 0 ? &every[0] : &every[static_cast<size_t>(4 + index)];
-        m_grabber.ReleaseKeys();
-        m_grabber.GrabKeys(StartHotKey(index), StopHotKey(index), m_target);
-        for (const Named& key : every) {
-            std::vector<int16_t> expected;
-            if (&key == start) {
-                expected = {0};
-            } else if (&key == stop) {
-                expected = {1};
-            }
-            EXPECT_EQ(Type(Chord(key.modifiers, key.key)).modes, expected)
-                << "keycode " << int{key.key};
-        }
-    }
 }
 
 // The start key re-grabs while it is handled, as Start does.
@@ -328,23 +265,6 @@ TEST_F(X11KeyGrabberTest, NoHandlingStartsInsideAnother) {
     EXPECT_EQ(Type(startChord).modes, std::vector<int16_t>{0});
     EXPECT_EQ(Type({escape}).modes, std::vector<int16_t>{1});
     EXPECT_FALSE(m_rival.TryGrab(f1, kShiftControl));
-}
-
-TEST_F(X11KeyGrabberTest, StartKeyChangedInsideItsHandlingMovesTheGrab) {
-    GrabDefaults();
-    const xcb_keycode_t f1 = Key(FKey(1));
-    const xcb_keycode_t f2 = Key(FKey(2));
-    m_target.onKey = [&](int16_t) {
-        m_grabber.ReleaseKeys();
-        m_grabber.GrabKeys(StartHotKey(1), StopHotKey(0), m_target);
-    };
-    EXPECT_EQ(Type(Chord(kShiftControl, f1)).modes, std::vector<int16_t>{0});
-
-    EXPECT_TRUE(m_rival.CanGrabAllVariants(f1, kShiftControl));
-    const Outcome old = Type(Chord(kShiftControl, f1));
-    EXPECT_TRUE(old.modes.empty());
-    EXPECT_TRUE(old.FocusedGot(f1));
-    EXPECT_EQ(Type(Chord(kShiftControl, f2)).modes, std::vector<int16_t>{0});
 }
 
 // A start key held down repeats, and each repeat re-grabs as Start does.
@@ -420,6 +340,95 @@ TEST_F(X11KeyGrabberTest, NumLockOnAnotherModifierStillCounts) {
         << "NumLock did not move to Mod3 " << m_keyboard.State();
     EXPECT_EQ(Type({escape}).modes, std::vector<int16_t>{1});
     m_keyboard.SetLocks(false, false);
+}
+
+// The grabber as every KeyGrabber must behave: the user types on the server's keyboard while
+// a window of another program has the focus; another client plays the program that wants
+// the same keys.
+class X11KeyHarness final : public key_grabber_cases::KeyHarness {
+public:
+    X11KeyHarness() { m_keyboard.SetLocks(false, false); }
+    ~X11KeyHarness() override {
+        m_grabber.ReleaseKeys();
+        m_keyboard.SetLocks(false, false);
+    }
+
+    KeyGrabber& Grabber() override { return m_grabber; }
+
+    bool Press(const KeyChord& chord, key_grabber_cases::Locks locks) override {
+        m_keyboard.SetLocks(locks.capsLock, locks.numLock);
+        const xcb_keycode_t key = Keycode(chord);
+        std::vector<xcb_keycode_t> keys;
+        if (chord.modifiers & kModifierShift) {
+            keys.push_back(KeyOf(test::kKeysymShiftL));
+        }
+        if (chord.modifiers & kModifierControl) {
+            keys.push_back(KeyOf(test::kKeysymControlL));
+        }
+        keys.push_back(key);
+        m_keyboard.Type(keys);
+        // A key the focused window must receive marks the end of what the press caused there;
+        // then the program's loop reads what reached its connection.
+        const xcb_keycode_t marker = KeyOf(test::kKeysymA);
+        m_keyboard.Type({marker});
+        const auto focused = m_focused.PressesUntil(marker);
+        EXPECT_TRUE(focused.has_value()) << "the focused window stopped receiving keys";
+        m_app.Sync();
+        while (test::EventPtr event = m_app.NextQueued()) {
+            m_grabber.HandleEvent(*event);
+        }
+        return focused && std::find(focused->begin(), focused->end(), key) != focused->end();
+    }
+
+    bool FreeForOthers(const KeyChord& chord) override {
+        return m_rival.CanGrabAllVariants(Keycode(chord), Mask(chord));
+    }
+
+    bool HeldAgainstOthers(const KeyChord& chord) override {
+        bool none = true;
+        for (uint16_t locks : kLockVariants) {
+            const auto mask = static_cast<uint16_t>(Mask(chord) | locks);
+            if (m_rival.TryGrab(Keycode(chord), mask)) {
+                m_rival.Ungrab(Keycode(chord), mask);
+                none = false;
+            }
+        }
+        return none;
+    }
+
+    // Programs commonly grab the combination as it is, with no lock variants.
+    void HoldElsewhere(const KeyChord& chord) override {
+        ASSERT_TRUE(m_rival.TryGrab(Keycode(chord), Mask(chord)));
+    }
+    void LetGoElsewhere(const KeyChord& chord) override {
+        m_rival.Ungrab(Keycode(chord), Mask(chord));
+    }
+
+    std::vector<key_grabber_cases::Locks> LockStates() override {
+        return {{false, false}, {true, false}, {false, true}, {true, true}};
+    }
+
+private:
+    xcb_keycode_t KeyOf(xcb_keysym_t keysym) { return m_keyboard.connection().Keycode(keysym); }
+    xcb_keycode_t Keycode(const KeyChord& chord) {
+        return KeyOf(chord.key.kind == Key::Kind::kEscape ? test::kKeysymEscape
+                                                          : FKey(chord.key.number));
+    }
+    static uint16_t Mask(const KeyChord& chord) {
+        return static_cast<uint16_t>(
+            ((chord.modifiers & kModifierShift) ? XCB_MOD_MASK_SHIFT : 0) |
+            ((chord.modifiers & kModifierControl) ? XCB_MOD_MASK_CONTROL : 0));
+    }
+
+    Connection m_app;
+    FocusedWindow m_focused;
+    Keyboard m_keyboard;
+    Connection m_rival;
+    X11KeyGrabber m_grabber{m_app.get(), m_app.Root()};
+};
+
+TEST(KeyGrabberCases, X11) {
+    key_grabber_cases::RunKeyGrabberCases([] { return std::make_unique<X11KeyHarness>(); });
 }
 
 }  // namespace

@@ -10,10 +10,10 @@ namespace pendrel {
 namespace {
 
 constexpr uint8_t kShiftCtrl = kModifierShift | kModifierControl;
-constexpr KeyChord kF1{kShiftCtrl, "F1"};
-constexpr KeyChord kF3{kShiftCtrl, "F3"};
-constexpr KeyChord kF7{kShiftCtrl, "F7"};
-constexpr KeyChord kEscape{kModifierNone, "Escape"};
+constexpr KeyChord kF1{kShiftCtrl, FunctionKey(1)};
+constexpr KeyChord kF3{kShiftCtrl, FunctionKey(3)};
+constexpr KeyChord kF7{kShiftCtrl, FunctionKey(7)};
+constexpr KeyChord kEscape{kModifierNone, kEscapeKey};
 
 using Calls = std::vector<std::string>;
 

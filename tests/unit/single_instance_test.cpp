@@ -95,7 +95,7 @@ TEST(DecideStartTest, RunsOnlyWhenNoOtherCopyHoldsTheSession) {
 // A first copy that holds the session and never answers (hung) is not joined by a second
 // one: the start keeps asking for a few seconds, however long each ask takes, then leaves.
 TEST(DecideStartTest, ACopyThatNeverAnswersIsLeftAloneAfterAFewSeconds) {
-    for (const auto askTime : {0ms, 500ms, 2000ms}) {
+    for (const auto askTime : {0ms, kGateAnswer, 2000ms}) {
         SCOPED_TRACE(askTime.count());
         FakeClock clock;
         ScriptedGate gate(clock);

@@ -6,9 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "message_pump.h"
+#include "tests/common/instance_gate_cases.h"
 #include "win/desktop_win.h"
 #include "win/main_window_win.h"
 #include "win/profile_win.h"
@@ -22,23 +29,6 @@ namespace {
 std::wstring TestName(const wchar_t* what) {
     return std::wstring(L"Local\\Pendrel.Test.") + what + L"." +
            std::to_wstring(GetCurrentProcessId());
-}
-
-TEST(Win32InstanceGateTest, OneHolderPerNameUntilItEnds) {
-    const std::wstring name = TestName(L"gate");
-    const UINT message = ComeForwardMessage();
-    ASSERT_NE(message, 0u);
-    {
-        Win32InstanceGate first(name, L"PendrelNoSuchClass", message);
-        ASSERT_EQ(first.Claim(), GateClaim::kFirst);
-        EXPECT_EQ(first.Claim(), GateClaim::kFirst) << "a holder asking again still holds";
-        Win32InstanceGate second(name, L"PendrelNoSuchClass", message);
-        EXPECT_EQ(second.Claim(), GateClaim::kTaken);
-        Win32InstanceGate other(TestName(L"other"), L"PendrelNoSuchClass", message);
-        EXPECT_EQ(other.Claim(), GateClaim::kFirst);
-    }
-    Win32InstanceGate afterTheEnd(name, L"PendrelNoSuchClass", message);
-    EXPECT_EQ(afterTheEnd.Claim(), GateClaim::kFirst);
 }
 
 LRESULT CALLBACK SilentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -169,6 +159,105 @@ TEST(Win32InstanceGateTest, AnOpenDialogComesForwardInsteadOfTheWindow) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     }
+}
+
+// The gate as every InstanceGate must behave. The copy that takes requests is a window of the
+// gate's class that answers as the main window does; a second start asks from a thread of
+// its own, as another process would.
+int g_gateRequests = 0;
+
+LRESULT CALLBACK AnsweringProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == ComeForwardMessage()) {
+        ++g_gateRequests;
+        return kComeForwardAnswer;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class Win32GateHarness final : public instance_gate_cases::GateHarness {
+public:
+    Win32GateHarness() : m_serial(++s_harnesses) { g_gateRequests = 0; }
+    ~Win32GateHarness() override {
+        for (HWND window : m_windows) {
+            DestroyWindow(window);
+        }
+        for (const std::wstring& name : m_classes) {
+            UnregisterClassW(name.c_str(), GetModuleHandleW(nullptr));
+        }
+        Pump();
+    }
+
+    std::unique_ptr<InstanceGate> MakeGate(const std::string& name) override {
+        auto gate = std::make_unique<Win32InstanceGate>(
+            TestName((L"case" + std::to_wstring(m_serial) + L"." + Widen(name)).c_str()),
+            ClassName(name), ComeForwardMessage());
+        m_names[gate.get()] = name;
+        return gate;
+    }
+
+    void TakeRequests(InstanceGate& holder) override {
+        const std::wstring className = ClassName(m_names.at(&holder));
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &AnsweringProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = className.c_str();
+        if (RegisterClassW(&windowClass) != 0) {
+            m_classes.push_back(className);
+        }
+        HWND window = CreateWindowExW(0, className.c_str(), L"", WS_OVERLAPPED, 0, 0, 10, 10,
+                                      nullptr, nullptr, windowClass.hInstance, nullptr);
+        ASSERT_NE(window, nullptr);
+        m_windows.push_back(window);
+    }
+
+    int Requests() override { return g_gateRequests; }
+
+    bool Ask(InstanceGate& second, bool holderBusy) override {
+        std::atomic<bool> done{false};
+        bool answered = false;
+        std::thread asking([&] {
+            answered = second.AskToComeForward();
+            done = true;
+        });
+        if (!holderBusy) {
+            RunUntil([&done] { return done.load(); });
+        }
+        asking.join();
+        return answered;
+    }
+
+    bool RunUntil(const std::function<bool()>& done) override {
+        const DWORD deadline = GetTickCount() + 10000;
+        while (!done()) {
+            if (static_cast<LONG>(GetTickCount() - deadline) > 0) {
+                return false;
+            }
+            Pump();
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        return true;
+    }
+
+private:
+    std::wstring ClassName(const std::string& name) const {
+        return L"PendrelGateCase" + std::to_wstring(m_serial) + L"." + Widen(name);
+    }
+    static void Pump() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+
+    static inline int s_harnesses = 0;
+    int m_serial;
+    std::map<const InstanceGate*, std::string> m_names;
+    std::vector<std::wstring> m_classes;
+    std::vector<HWND> m_windows;
+};
+
+TEST(InstanceGateCases, Win32) {
+    instance_gate_cases::RunInstanceGateCases([] { return std::make_unique<Win32GateHarness>(); });
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include <utility>
 
+#include "core/globals.h"
 #include "core/twips.h"
 #include "qt/about_qt.h"
 
@@ -413,7 +414,7 @@ void QtMainWindow::PopupMenu(MenuId menu) {
 }
 
 void QtMainWindow::ShowAbout() {
-    ShowAboutDialog(this);
+    ShowAboutDialog(this, g_objFileExe.get());
 }
 
 // While a dialog of ours is open the window takes no input: the dialog is what comes forward.

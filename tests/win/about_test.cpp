@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/globals.h"
 #include "win/dpi_win.h"
 #include "win/resource_ids.h"
 #include "window_text.h"
@@ -208,8 +207,7 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 class AboutDialogTest : public testing::Test {
 protected:
     HWND owner = nullptr;
-    RecordingFileExe* shell = nullptr;
-    std::unique_ptr<clsFileExe> savedFileExe;
+    RecordingFileExe shell;  // what the dialog's links are handed to
 
     void SetUp() override {
         WNDCLASSEXW wc{};
@@ -227,15 +225,10 @@ protected:
         ShowWindow(owner, SW_SHOWNORMAL);
         SetForegroundWindow(owner);
 
-        savedFileExe = std::move(g_objFileExe);
-        auto recording = std::make_unique<RecordingFileExe>();
-        shell = recording.get();
-        g_objFileExe = std::move(recording);
         Pump(100);
     }
 
     void TearDown() override {
-        g_objFileExe = std::move(savedFileExe);
         if (owner) {
             DestroyWindow(owner);
         }
@@ -268,7 +261,7 @@ protected:
         opening.owner = owner;
         g_opening = &opening;
         const UINT_PTR timer = SetTimer(nullptr, 0, 15, &OpeningTick);
-        ShowAboutDialog(GetModuleHandleW(nullptr), owner);
+        ShowAboutDialog(GetModuleHandleW(nullptr), owner, &shell);
         KillTimer(nullptr, timer);
         g_opening = nullptr;
         EXPECT_NE(opening.dialog, nullptr) << "the dialog never showed";
@@ -331,6 +324,74 @@ TEST_F(AboutDialogTest, IsAFixedOwnedDialogCentredOnItsOwner) {
         DeleteObject(info.hbmColor);
         Close(dialog);
     });
+}
+
+// A main window at an edge of the screen is smaller than the dialog: centred on it, the
+// dialog would reach past the edge (above the screen at the top edge, its caption out of
+// reach). It moves back inside the work area on the axis that overflows and stays centred
+// on the other.
+TEST_F(AboutDialogTest, StaysInsideTheWorkAreaWhenItsOwnerSitsAtAnEdge) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT work = monitor.rcWork;
+    constexpr int kWidth = 300;
+    constexpr int kHeight = 120;  // shorter than the dialog, as the main window is
+    enum class Edge { kStart, kCentred, kEnd };
+    const struct {
+        const char* where;
+        POINT at;
+        Edge horizontal;
+        Edge vertical;
+    } placements[] = {
+        {"at the top edge", {work.left + 200, work.top}, Edge::kCentred, Edge::kStart},
+        {"partly above and left of the screen",
+         {work.left - 100, work.top - 50},
+         Edge::kStart,
+         Edge::kStart},
+        {"in the bottom right corner",
+         {work.right - kWidth, work.bottom - kHeight},
+         Edge::kEnd,
+         Edge::kEnd},
+    };
+    for (const auto& placement : placements) {
+        SCOPED_TRACE(placement.where);
+        SetWindowPos(owner, nullptr, placement.at.x, placement.at.y, kWidth, kHeight,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        Open([&](HWND dialog) {
+            RECT frame{};
+            GetWindowRect(dialog, &frame);
+            RECT around{};
+            GetWindowRect(owner, &around);
+            const auto check = [](Edge edge, LONG start, LONG end, LONG workStart, LONG workEnd,
+                                  LONG ownerStart, LONG ownerEnd) {
+                switch (edge) {
+                    case Edge::kStart:
+                        EXPECT_EQ(start, workStart);
+                        break;
+                    case Edge::kEnd:
+                        EXPECT_EQ(end, workEnd);
+                        break;
+                    case Edge::kCentred:
+                        EXPECT_NEAR(start + end, ownerStart + ownerEnd, 1);
+                        break;
+                }
+                EXPECT_GE(start, workStart);
+                EXPECT_LE(end, workEnd);
+            };
+            {
+                SCOPED_TRACE("horizontally");
+                check(placement.horizontal, frame.left, frame.right, work.left, work.right,
+                      around.left, around.right);
+            }
+            {
+                SCOPED_TRACE("vertically");
+                check(placement.vertical, frame.top, frame.bottom, work.top, work.bottom,
+                      around.top, around.bottom);
+            }
+            Close(dialog);
+        });
+    }
 }
 
 TEST_F(AboutDialogTest, ControlsStandWhereTheFormPutsThemWithTheirTextsAndFonts) {
@@ -700,12 +761,12 @@ TEST_F(AboutDialogTest, LinksShowTheHandAndOpenTheirTargetsLeavingTheDialogOpen)
             DeleteObject(info.hbmMask);
             DeleteObject(info.hbmColor);
 
-            shell->calls.clear();
+            shell.calls.clear();
             SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
             SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-            ASSERT_EQ(shell->calls.size(), 1u);
-            EXPECT_EQ(shell->calls[0].window, static_cast<WindowHandle>(dialog));
-            EXPECT_EQ(shell->calls[0].target, link.target);
+            ASSERT_EQ(shell.calls.size(), 1u);
+            EXPECT_EQ(shell.calls[0].window, static_cast<WindowHandle>(dialog));
+            EXPECT_EQ(shell.calls[0].target, link.target);
             EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog stays open";
         }
         // The shell's error text is dropped: no box appears before the dialog is closed.

@@ -1,6 +1,7 @@
 #include "win/about_win.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <string>
 #include <utility>
@@ -32,6 +33,41 @@ UniqueFont CreateScreenFont(const ScreenFont& font) {
 void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
     SetDCBrushColor(dc, colour);
     FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+// A control that takes clicks counts one as a button does: pressed, and let go over it. A
+// static control would report the press alone.
+constexpr UINT_PTR kClickSubclass = 1;
+
+LRESULT CALLBACK ClickOnRelease(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                UINT_PTR, DWORD_PTR) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            SetCapture(control);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            return 0;  // the second press of a double click is no new click
+        case WM_LBUTTONUP: {
+            if (GetCapture() != control) {
+                return 0;
+            }
+            ReleaseCapture();
+            RECT client{};
+            GetClientRect(control, &client);
+            if (PtInRect(&client, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
+                SendMessageW(GetParent(control), WM_COMMAND,
+                             MAKEWPARAM(GetDlgCtrlID(control), STN_CLICKED),
+                             reinterpret_cast<LPARAM>(control));
+            }
+            return 0;
+        }
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(control, &ClickOnRelease, kClickSubclass);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
 }
 
 Rect ToRect(const RECT& rect) {
@@ -160,6 +196,9 @@ void frmAbout::CreateControl(const AboutControlSpec& spec) {
                                    nullptr);
     m_controls[Slot(spec.id)] = control;
     m_specs[Slot(spec.id)] = spec;
+    if (spec.kind == AboutControlKind::kLink) {
+        SetWindowSubclass(control, &ClickOnRelease, kClickSubclass, 0);
+    }
     if (spec.kind == AboutControlKind::kPicture) {
         UniqueIcon& picture = m_pictures[Slot(spec.id)];
         picture.reset(static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_PENDREL),

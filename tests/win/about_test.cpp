@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -14,8 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "about_view_case_runner.h"
 #include "win/dpi_win.h"
 #include "win/resource_ids.h"
+#include "win/text_win.h"
 #include "window_text.h"
 
 namespace pendrel {
@@ -257,11 +261,16 @@ protected:
         Run(opening);
     }
 
-    void Run(Opening& opening) {
+    // The opening runs `modal`, or the dialog as the Help menu shows it.
+    void Run(Opening& opening, const std::function<void()>& modal = {}) {
         opening.owner = owner;
         g_opening = &opening;
         const UINT_PTR timer = SetTimer(nullptr, 0, 15, &OpeningTick);
-        ShowAboutDialog(GetModuleHandleW(nullptr), owner, &shell);
+        if (modal) {
+            modal();
+        } else {
+            ShowAboutDialog(GetModuleHandleW(nullptr), owner, &shell);
+        }
         KillTimer(nullptr, timer);
         g_opening = nullptr;
         EXPECT_NE(opening.dialog, nullptr) << "the dialog never showed";
@@ -803,6 +812,230 @@ TEST_F(AboutDialogTest, FollowsAChangeOfDpi) {
         EXPECT_EQ(BlueOf(kept.At(0, kept.height - 1)), std::min(255, 100 + (kept.height - 1) / 2));
         Close(dialog);
     });
+}
+
+
+// The window contract the Linux dialog keeps too (tests/common/about_view_cases.h), read
+// back through the Win32 calls.
+class Win32AboutProbe final : public about_view_cases::AboutProbe {
+public:
+    Win32AboutProbe(frmAbout& view, HWND dialog, HWND owner)
+        : m_view(view), m_dialog(dialog), m_owner(owner) {}
+
+    std::optional<about_view_cases::ControlSeen> Control(AboutControlId id) override {
+        HWND control = m_view.Control(id);
+        if (!control || !IsWindow(control)) {
+            return std::nullopt;
+        }
+        about_view_cases::ControlSeen seen{};
+        const DWORD style = StyleOf(control);
+        const bool button = ClassOf(control) == L"Button";
+        const bool picture = !button && (style & SS_TYPEMASK) == SS_ICON;
+        seen.kind = button    ? AboutControlKind::kButton
+                    : picture ? AboutControlKind::kPicture
+                              : AboutControlKind::kLabel;
+        seen.text = picture ? std::string() : Narrow(Text(control));
+        const RECT rect = RectIn(m_dialog, control);
+        seen.rect = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+        seen.align = button ? ((style & BS_CENTER) == BS_LEFT ? AboutAlign::kLeft
+                                                               : AboutAlign::kCentre)
+                            : ((style & SS_TYPEMASK) == SS_CENTER ? AboutAlign::kCentre
+                                                                   : AboutAlign::kLeft);
+        if (!button && !picture) {
+            const WindowDc dc(control);
+            SetTextColor(dc.Get(), RGB(1, 2, 3));
+            SendMessageW(m_dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.Get()),
+                         reinterpret_cast<LPARAM>(control));
+            const COLORREF text = GetTextColor(dc.Get());
+            if (text != RGB(1, 2, 3)) {
+                seen.textColour = Rgb{GetRValue(text), GetGValue(text), GetBValue(text)};
+            }
+        }
+        seen.wraps = button ? (style & BS_MULTILINE) != 0
+                            : !picture && (style & SS_ENDELLIPSIS) == 0 &&
+                                  (style & SS_TYPEMASK) != SS_LEFTNOWORDWRAP;
+        seen.border = (style & WS_BORDER) != 0;
+        seen.hand = ShowsTheHand(control);
+        seen.tabStop = (style & WS_TABSTOP) != 0;
+        seen.isDefault = button && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
+                         SendMessageW(m_dialog, DM_GETDEFID, 0, 0) ==
+                             MAKELRESULT(GetDlgCtrlID(control), DC_HASDEFID);
+        if (picture) {
+            const auto icon = reinterpret_cast<HICON>(SendMessageW(control, STM_GETICON, 0, 0));
+            ICONINFO info{};
+            if (icon && GetIconInfo(icon, &info)) {
+                BITMAP image{};
+                GetObjectW(info.hbmColor, sizeof(image), &image);
+                seen.picturePixels = image.bmWidth;
+                DeleteObject(info.hbmMask);
+                DeleteObject(info.hbmColor);
+            }
+            return seen;
+        }
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+        const LOGFONTW actual = FontOf(font);
+        const UniqueFont message = CreateMessageFont(GetDpiForWindow(m_dialog));
+        const LOGFONTW standard = FontOf(message.get());
+        seen.defaultFont = font && std::wstring_view(actual.lfFaceName) == standard.lfFaceName &&
+                           actual.lfHeight == standard.lfHeight;
+        seen.fontPixels = std::abs(actual.lfHeight);
+        seen.bold = actual.lfWeight >= FW_BOLD;
+        seen.underline = actual.lfUnderline != 0;
+        return seen;
+    }
+
+    std::string Caption() override { return Narrow(Text(m_dialog)); }
+    PixelRect Client() override {
+        RECT client{};
+        GetClientRect(m_dialog, &client);
+        return {0, 0, client.right, client.bottom};
+    }
+    Rect Frame() override { return WindowFrame(m_dialog); }
+    Rect OwnerFrame() override { return WindowFrame(m_owner); }
+    Rect WorkArea() override {
+        RECT area{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        return {area.left, area.top, area.right, area.bottom};
+    }
+    WindowHandle Handle() override { return m_dialog; }
+    Rgb HighlightText() override {
+        const COLORREF colour = GetSysColor(COLOR_HIGHLIGHTTEXT);
+        return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+    }
+    double DeviceRatio() override { return 1.0; }
+    about_view_cases::Picture Kept() override { return ToPicture(Read(m_view.KeptImage())); }
+    about_view_cases::Picture Shown() override {
+        RedrawWindow(m_dialog, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        return ToPicture(Capture(m_dialog));
+    }
+    std::optional<AboutControlId> Focused() override {
+        HWND focus = GetFocus();
+        for (size_t slot = 0; slot < kAboutControlCount; ++slot) {
+            const auto id = static_cast<AboutControlId>(slot);
+            if (focus && m_view.Control(id) == focus) {
+                return id;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void Give(about_view_cases::Input input, AboutControlId on) override {
+        using about_view_cases::Input;
+        HWND control = m_view.Control(on);
+        switch (input) {
+            case Input::kClick:
+                SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+                SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+                break;
+            case Input::kPressThenReleaseOutside:
+                SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+                SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(-5, -5));
+                break;
+            case Input::kEnter:
+            case Input::kEscape: {
+                const WPARAM key = input == Input::kEnter ? VK_RETURN : VK_ESCAPE;
+                HWND focus = GetFocus() ? GetFocus() : m_dialog;
+                PostMessageW(focus, WM_KEYDOWN, key, 0);
+                PostMessageW(focus, WM_KEYUP, key, 0);
+                Deliver();
+                break;
+            }
+            case Input::kCloseBox:
+                SendMessageW(m_dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
+        }
+        if (GetCapture() == control) {
+            ReleaseCapture();
+        }
+    }
+    bool IsOpen() override { return IsWindow(m_dialog) && IsWindowVisible(m_dialog); }
+
+private:
+    static Rect WindowFrame(HWND window) {
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        return {frame.left, frame.top, frame.right, frame.bottom};
+    }
+
+    static about_view_cases::Picture ToPicture(const Image& image) {
+        about_view_cases::Picture picture{image.width, image.height, {}};
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const COLORREF c = image.At(x, y);
+                picture.pixels.push_back({GetRValue(c), GetGValue(c), GetBValue(c)});
+            }
+        }
+        return picture;
+    }
+
+    // Over a control, the window sets the hand: the program's picture at the pointer size of
+    // the DPI, its hot spot at the fingertip.
+    bool ShowsTheHand(HWND control) {
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        const HCURSOR arrow = GetCursor();
+        if (!SendMessageW(m_dialog, WM_SETCURSOR, reinterpret_cast<WPARAM>(control),
+                          MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) ||
+            GetCursor() == arrow) {
+            return false;
+        }
+        ICONINFO info{};
+        if (!GetIconInfo(GetCursor(), &info)) {
+            return false;
+        }
+        BITMAP mask{};
+        GetObjectW(info.hbmMask, sizeof(mask), &mask);
+        const int size = mask.bmWidth;
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+        return !info.fIcon && info.xHotspot == static_cast<DWORD>(12 * size / 32) &&
+               info.yHotspot == static_cast<DWORD>(1 * size / 32);
+    }
+
+    // The posted input as the modal wait hands it on: the window's own routing first.
+    void Deliver() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (!m_view.PreTranslateMessage(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+    }
+
+    frmAbout& m_view;
+    HWND m_dialog;
+    HWND m_owner;
+};
+
+class Win32AboutHarness final : public about_view_cases::AboutHarness {
+public:
+    using RunOpening = std::function<void(Opening&, const std::function<void()>&)>;
+    Win32AboutHarness(HWND owner, RunOpening run) : m_owner(owner), m_run(std::move(run)) {}
+
+    void Open(const std::function<void(AboutView&)>& load,
+              const std::function<void(AboutView&, about_view_cases::ContractForm&,
+                                       about_view_cases::AboutProbe&)>& inside) override {
+        frmAbout view(GetModuleHandleW(nullptr));
+        about_view_cases::ContractForm form(view, load);
+        Opening opening;
+        opening.body = [&](HWND dialog) {
+            Win32AboutProbe probe(view, dialog, m_owner);
+            inside(view, form, probe);
+        };
+        m_run(opening, [&] { view.ShowModal(m_owner, form); });
+    }
+
+private:
+    HWND m_owner;
+    RunOpening m_run;
+};
+
+TEST_F(AboutDialogTest, KeepsTheAboutWindowContract) {
+    Win32AboutHarness harness(owner, [this](Opening& opening, const std::function<void()>& modal) {
+        Run(opening, modal);
+    });
+    about_view_cases::RunAboutViewCases(harness);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "about_view_case_runner.h"
+#include "form_fakes.h"
 #include "win/dpi_win.h"
 #include "win/resource_ids.h"
 #include "win/text_win.h"
@@ -90,30 +91,6 @@ Image Capture(HWND window) {
 int BlueOf(COLORREF colour) {
     return GetBValue(colour);
 }
-
-// Records what the dialog hands to the shell; everything else is out of its reach.
-class RecordingFileExe final : public clsFileExe {
-public:
-    struct Call {
-        WindowHandle window;
-        std::string target;
-    };
-    std::vector<Call> calls;
-
-    std::string F_OpenBrowser(WindowHandle frmHwnd, std::string_view sURL) override {
-        calls.push_back({frmHwnd, std::string(sURL)});
-        // As when no mail program is installed: a text the dialog must not show.
-        return "関連付けが指定されていません！";
-    }
-    std::string F_ExecuteFileRelation(std::string_view) override { return {}; }
-    int32_t F_FileCopy(WindowHandle, std::string_view, std::string_view) override { return 0; }
-    std::string F_FileDelete(WindowHandle, std::string_view, int16_t) override { return "0"; }
-    std::string F_GetPathWithRelation(std::string_view) override { return {}; }
-    std::string F_GetPathFromLNK(std::string_view, int16_t) override { return {}; }
-    std::string F_CreateLNK(std::string_view, std::string_view) override { return {}; }
-    int32_t F_ShellWaitProcess(std::string_view) override { return 0; }
-    std::string F_ShowPropety(std::string_view, WindowHandle) override { return {}; }
-};
 
 // One opening of the dialog: a thread timer, which the modal loop dispatches, finds the dialog
 // once it is up and runs the test's body on it. A dialog still open after `closeAfterMs`
@@ -211,7 +188,8 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 class AboutDialogTest : public testing::Test {
 protected:
     HWND owner = nullptr;
-    RecordingFileExe shell;  // what the dialog's links are handed to
+    FakeShell shell;  // what the dialog's links are handed to
+    FakeFileExe opener{shell};
 
     void SetUp() override {
         WNDCLASSEXW wc{};
@@ -228,6 +206,8 @@ protected:
         ASSERT_NE(owner, nullptr);
         ShowWindow(owner, SW_SHOWNORMAL);
         SetForegroundWindow(owner);
+        // As when no mail program is installed: a text the dialog must not show.
+        shell.refusal = "関連付けが指定されていません！";
 
         Pump(100);
     }
@@ -269,7 +249,7 @@ protected:
         if (modal) {
             modal();
         } else {
-            ShowAboutDialog(GetModuleHandleW(nullptr), owner, &shell);
+            ShowAboutDialog(GetModuleHandleW(nullptr), owner, &opener);
         }
         KillTimer(nullptr, timer);
         g_opening = nullptr;
@@ -770,12 +750,12 @@ TEST_F(AboutDialogTest, LinksShowTheHandAndOpenTheirTargetsLeavingTheDialogOpen)
             DeleteObject(info.hbmMask);
             DeleteObject(info.hbmColor);
 
-            shell.calls.clear();
+            shell.browsed.clear();
             SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
             SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-            ASSERT_EQ(shell.calls.size(), 1u);
-            EXPECT_EQ(shell.calls[0].window, static_cast<WindowHandle>(dialog));
-            EXPECT_EQ(shell.calls[0].target, link.target);
+            ASSERT_EQ(shell.browsed.size(), 1u);
+            EXPECT_EQ(shell.browsed[0].first, static_cast<WindowHandle>(dialog));
+            EXPECT_EQ(shell.browsed[0].second, link.target);
             EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog stays open";
         }
         // The shell's error text is dropped: no box appears before the dialog is closed.

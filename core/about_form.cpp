@@ -40,12 +40,12 @@ PixelRect PixelsAt(const TwipsRect& rect, int dpi) {
 }
 
 // The start of a span of `size` centred on [start, end), kept inside [areaStart, areaEnd).
-int32_t CentredSpan(int32_t size, int32_t start, int32_t end, int32_t areaStart,
-                    int32_t areaEnd) {
+int32_t CentredSpan(int32_t size, int32_t start, int32_t end, int32_t areaStart, int32_t areaEnd) {
     // Halved towards minus infinity, so that the place does not depend on the sign.
     const int64_t difference = static_cast<int64_t>(end) - start - size;
     const int64_t centred = start + (difference >= 0 ? difference / 2 : (difference - 1) / 2);
-    const int64_t clamped = std::max<int64_t>(areaStart, std::min<int64_t>(centred, areaEnd - size));
+    const int64_t clamped =
+        std::max<int64_t>(areaStart, std::min<int64_t>(centred, areaEnd - size));
     return static_cast<int32_t>(clamped);
 }
 
@@ -91,8 +91,8 @@ void AboutForm::Layout() {
 // Centred on the owner, or on the work area when the owner is not on the screen.
 void AboutForm::CentreOnOwner() {
     const Rect workArea = m_view.WorkArea();
-    const Rect placed = CentredOnOwner(m_view.Frame(), m_view.OwnerFrame().value_or(workArea),
-                                       workArea);
+    const Rect placed =
+        CentredOnOwner(m_view.Frame(), m_view.OwnerFrame().value_or(workArea), workArea);
     m_view.MoveFrameTo(Point{placed.left, placed.top});
 }
 

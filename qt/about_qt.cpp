@@ -212,9 +212,8 @@ void QtAboutDialog::PlaceControls(std::span<const AboutPlacement> placements) {
         QWidget* control = Control(placement.id);
         control->setGeometry(placement.rect.left, placement.rect.top, placement.rect.width,
                              placement.rect.height);
-        control->setFont(placement.font.families.empty()
-                             ? defaultFont
-                             : ChosenFont(defaultFont, placement.font));
+        control->setFont(placement.font.families.empty() ? defaultFont
+                                                         : ChosenFont(defaultFont, placement.font));
     }
 }
 

@@ -72,7 +72,7 @@ private:
     std::array<QWidget*, kAboutControlCount> m_controls{};  // owned by the dialog
     std::array<AboutControlSpec, kAboutControlCount> m_specs{};
     QPixmap m_keptImage;
-    std::optional<QCursor> m_hand;  // read once an opening, for every control that shows it
+    std::optional<QCursor> m_hand;     // read once an opening, for every control that shows it
     QWidget* m_pressedLink = nullptr;  // the link a left button went down on
 };
 

@@ -35,12 +35,12 @@ void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
     FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
 
-// A control that takes clicks counts one as a button does: pressed, and let go over it. A
-// static control would report the press alone.
 constexpr UINT_PTR kClickSubclass = 1;
 
-LRESULT CALLBACK ClickOnRelease(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
-                                UINT_PTR, DWORD_PTR) {
+// A control that takes clicks counts one as a button does: pressed, and let go over it. A
+// static control would report the press alone.
+LRESULT CALLBACK ClickOnRelease(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR) {
     switch (message) {
         case WM_LBUTTONDOWN:
             SetCapture(control);
@@ -75,8 +75,8 @@ Rect ToRect(const RECT& rect) {
 }
 
 DWORD ControlStyle(const AboutControlSpec& spec) {
-    DWORD style = WS_CHILD | WS_VISIBLE | (spec.tabStop ? WS_TABSTOP : 0) |
-                  (spec.border ? WS_BORDER : 0);
+    DWORD style =
+        WS_CHILD | WS_VISIBLE | (spec.tabStop ? WS_TABSTOP : 0) | (spec.border ? WS_BORDER : 0);
     switch (spec.kind) {
         case AboutControlKind::kButton:
             return style | (spec.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
@@ -168,7 +168,8 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool frmAbout::PreTranslateMessage(MSG& message) {
-    if (message.message == WM_KEYDOWN && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE) &&
+    if (message.message == WM_KEYDOWN &&
+        (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE) &&
         (message.hwnd == Window() || IsChild(Window(), message.hwnd))) {
         m_events->KeyPressed(message.wParam == VK_RETURN ? DialogKey::kEnter : DialogKey::kEscape);
         return true;
@@ -190,10 +191,9 @@ void frmAbout::CreateControl(const AboutControlSpec& spec) {
     // The default button carries the dialog manager's IDOK, as every dialog's does.
     const int id = spec.isDefault ? IDOK : kControlIdBase + static_cast<int>(spec.id);
     const std::wstring text = Widen(spec.text);
-    HWND control = CreateWindowExW(0, button ? WC_BUTTONW : WC_STATICW, text.c_str(),
-                                   ControlStyle(spec), 0, 0, 0, 0, Window(),
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance,
-                                   nullptr);
+    HWND control = CreateWindowExW(
+        0, button ? WC_BUTTONW : WC_STATICW, text.c_str(), ControlStyle(spec), 0, 0, 0, 0, Window(),
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
     m_controls[Slot(spec.id)] = control;
     m_specs[Slot(spec.id)] = spec;
     if (spec.kind == AboutControlKind::kLink) {
@@ -201,16 +201,17 @@ void frmAbout::CreateControl(const AboutControlSpec& spec) {
     }
     if (spec.kind == AboutControlKind::kPicture) {
         UniqueIcon& picture = m_pictures[Slot(spec.id)];
-        picture.reset(static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_PENDREL),
-                                                    IMAGE_ICON, spec.picturePixels,
-                                                    spec.picturePixels, 0)));
+        picture.reset(
+            static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_PENDREL), IMAGE_ICON,
+                                          spec.picturePixels, spec.picturePixels, 0)));
         SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(picture.get()), 0);
     }
     if (spec.pointer == AboutPointer::kHand && !m_hand) {
         const UINT dpi = Win32Window::Dpi();
-        m_hand.reset(static_cast<HCURSOR>(LoadImageW(
-            m_instance, MAKEINTRESOURCEW(IDC_LINK_HAND), IMAGE_CURSOR,
-            GetSystemMetricsForDpi(SM_CXCURSOR, dpi), GetSystemMetricsForDpi(SM_CYCURSOR, dpi), 0)));
+        m_hand.reset(
+            static_cast<HCURSOR>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDC_LINK_HAND),
+                                            IMAGE_CURSOR, GetSystemMetricsForDpi(SM_CXCURSOR, dpi),
+                                            GetSystemMetricsForDpi(SM_CYCURSOR, dpi), 0)));
     }
 }
 

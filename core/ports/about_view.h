@@ -29,10 +29,10 @@ struct AboutControlSpec {
     AboutAlign align;
     AboutColour colour;
     bool wrap;
-    bool border;          // a single-line border
-    AboutPointer pointer;  // the pointer while it is over the control
-    bool tabStop;         // takes the keyboard focus, and Tab stops on it
-    bool isDefault;       // shown as the button Enter presses
+    bool border;            // a single-line border
+    AboutPointer pointer;   // the pointer while it is over the control
+    bool tabStop;           // takes the keyboard focus, and Tab stops on it
+    bool isDefault;         // shown as the button Enter presses
     int32_t picturePixels;  // a picture: the program's icon at this size, stretched to fill
 };
 
@@ -100,8 +100,7 @@ public:
     // Keeps the picture (filled in order, later ones on top) for `canvas` as the image the
     // window paints itself from: uncovering it shows the picture without drawing anew, and
     // labels show it through where they have no text.
-    virtual void KeepBackground(const AboutCanvas& canvas,
-                                std::span<const FilledRect> picture) = 0;
+    virtual void KeepBackground(const AboutCanvas& canvas, std::span<const FilledRect> picture) = 0;
 
     // The owner window's frame on the screen; nothing when there is no owner, or it is not
     // on the screen (hidden or minimized).

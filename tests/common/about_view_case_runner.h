@@ -98,13 +98,14 @@ public:
     // test owner, and runs `inside` once the window is on the screen. Returns when the
     // modal wait is over; a window still open a while after `inside` returned is closed from
     // outside, and the test fails.
-    virtual void Open(const std::function<void(AboutView&)>& load,
-                      const std::function<void(AboutView&, ContractForm&, AboutProbe&)>& inside) = 0;
+    virtual void Open(
+        const std::function<void(AboutView&)>& load,
+        const std::function<void(AboutView&, ContractForm&, AboutProbe&)>& inside) = 0;
 };
 
 inline std::string Describe(const Rect& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + " - " +
-           std::to_string(r.right) + "," + std::to_string(r.bottom);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
 }
 
 inline bool SameColour(const Rgb& a, const Rgb& b) {
@@ -224,8 +225,7 @@ inline void CheckBackground(AboutProbe& probe, const Loaded& loaded) {
     int differing = 0;
     for (int32_t y = 0; y < shown.height; ++y) {
         for (int32_t x = 0; x < shown.width; ++x) {
-            if (!covered(x, y) && !SameColour(shown.At(x, y), kept.At(x, y)) &&
-                differing++ == 0) {
+            if (!covered(x, y) && !SameColour(shown.At(x, y), kept.At(x, y)) && differing++ == 0) {
                 ADD_FAILURE() << "first difference from the kept image at " << x << ", " << y;
             }
         }

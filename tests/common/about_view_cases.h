@@ -50,8 +50,7 @@ inline constexpr ControlCase kControlCases[] = {
      {}},
     {"a white link, centred, on one line, with the hand, bold and underlined",
      {AboutControlId::kLblGoTo0, AboutControlKind::kLink, "pendrel@example.org",
-      AboutAlign::kCentre, AboutColour::kWhite, false, false, AboutPointer::kHand, false, false,
-      0},
+      AboutAlign::kCentre, AboutColour::kWhite, false, false, AboutPointer::kHand, false, false, 0},
      {72, 132, 197, 17},
      {kGothic, 12, true, true, 128}},
     {"a white link, left, in a regular font",
@@ -63,9 +62,9 @@ inline constexpr ControlCase kControlCases[] = {
 
 // What the window tells its form.
 enum class Input {
-    kClick,                   // pressed and released over the control with the left button
+    kClick,                    // pressed and released over the control with the left button
     kPressThenReleaseOutside,  // pressed over it, let go outside it
-    kEnter,                   // to the control that has the focus
+    kEnter,                    // to the control that has the focus
     kEscape,
     kCloseBox,  // the close box, as the desktop reports it
 };
@@ -85,11 +84,11 @@ inline constexpr InputCase kInputCases[] = {
     {"a click on a label that takes no clicks", Input::kClick, AboutControlId::kLblTitle, ""},
     {"a click on the picture", Input::kClick, AboutControlId::kImage1, ""},
     {"a click on the button", Input::kClick, AboutControlId::kCmdOK, "clicked 0\n"},
-    {"Enter, with the focus on the button: the key only, no click besides",
-     Input::kEnter, AboutControlId::kCmdOK, "key enter\n"},
+    {"Enter, with the focus on the button: the key only, no click besides", Input::kEnter,
+     AboutControlId::kCmdOK, "key enter\n"},
     {"Escape", Input::kEscape, AboutControlId::kCmdOK, "key escape\n"},
-    {"the close box: the form is asked, the window stays", Input::kCloseBox,
-     AboutControlId::kCmdOK, "query unload\n"},
+    {"the close box: the form is asked, the window stays", Input::kCloseBox, AboutControlId::kCmdOK,
+     "query unload\n"},
 };
 
 // The client the contract asks for, and where its frame goes.

@@ -489,9 +489,9 @@ public:
         const QPalette::ColorRole role = button ? QPalette::ButtonText : QPalette::WindowText;
         if (!picture && control->palette().isBrushSet(QPalette::Active, role)) {
             const QColor colour = control->palette().color(role);
-            seen.textColour = Rgb{static_cast<uint8_t>(colour.red()),
-                                  static_cast<uint8_t>(colour.green()),
-                                  static_cast<uint8_t>(colour.blue())};
+            seen.textColour =
+                Rgb{static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
+                    static_cast<uint8_t>(colour.blue())};
         }
         seen.wraps = label && label->wordWrap();
         seen.border = label && label->frameShape() == QFrame::Box && label->lineWidth() == 1;

@@ -80,18 +80,18 @@ TEST_F(AboutFormTest, LoadingAsksForEveryControlInTabOrderWithItsLook) {
     const AboutControlSpec expected[] = {
         {kCmdOK, Kind::kButton, "OK", Align::kCentre, Colour::kToolkit, false, false,
          Pointer::kArrow, true, true, 0},
-        {kImage1, Kind::kPicture, "", Align::kLeft, Colour::kToolkit, false, true,
-         Pointer::kArrow, false, false, 32},
-        {kLblTitle, Kind::kLabel, "ペンドレル", Align::kLeft, Colour::kHighlightText, true,
-         false, Pointer::kArrow, false, false, 0},
+        {kImage1, Kind::kPicture, "", Align::kLeft, Colour::kToolkit, false, true, Pointer::kArrow,
+         false, false, 32},
+        {kLblTitle, Kind::kLabel, "ペンドレル", Align::kLeft, Colour::kHighlightText, true, false,
+         Pointer::kArrow, false, false, 0},
         {kLblVersion, Kind::kLabel, "Ver 1.0.1 (2003年10月29日)", Align::kLeft,
          Colour::kHighlightText, true, false, Pointer::kArrow, false, false, 0},
         {kLbl00, Kind::kLabel, "Copyright (C) ペンドレル プロジェクト", Align::kLeft,
          Colour::kHighlightText, true, false, Pointer::kArrow, false, false, 0},
         {kLblGoTo0, Kind::kLink, "pendrel@example.org", Align::kCentre, Colour::kWhite, false,
          false, Pointer::kHand, false, false, 0},
-        {kLblGoTo1, Kind::kLink, "https://pendrel.example.org/", Align::kCentre,
-         Colour::kWhite, false, false, Pointer::kHand, false, false, 0},
+        {kLblGoTo1, Kind::kLink, "https://pendrel.example.org/", Align::kCentre, Colour::kWhite,
+         false, false, Pointer::kHand, false, false, 0},
         {kLabel1, Kind::kLabel, "本ソフトウェアの販売はご遠慮ください。", Align::kLeft,
          Colour::kHighlightText, true, false, Pointer::kArrow, false, false, 0},
     };
@@ -200,15 +200,21 @@ TEST(CentredOnOwner, CentresOnTheOwnerInsideTheWorkArea) {
         Point expected;  // the frame's top-left; the frame is 336 x 266
     } cases[] = {
         {"room all round", {100, 100, 600, 500}, screen, {182, 167}},
-        {"an odd difference puts the extra pixel right and below", {100, 100, 601, 501}, screen,
+        {"an odd difference puts the extra pixel right and below",
+         {100, 100, 601, 501},
+         screen,
          {182, 167}},
         {"an owner smaller than the dialog", {400, 300, 600, 400}, screen, {332, 217}},
         {"the main window at the top edge", {300, 0, 700, 130}, screen, {332, 0}},
         {"partly above and left of the screen", {-100, -50, 200, 80}, screen, {0, 0}},
         {"the bottom right corner", {824, 668, 1024, 768}, screen, {688, 502}},
-        {"below a bar at the top of the screen", {300, 30, 700, 160}, {0, 30, 1024, 768},
+        {"below a bar at the top of the screen",
+         {300, 30, 700, 160},
+         {0, 30, 1024, 768},
          {332, 30}},
-        {"a monitor left of the primary one", {-1200, 0, -900, 100}, {-1280, 0, 0, 1024},
+        {"a monitor left of the primary one",
+         {-1200, 0, -900, 100},
+         {-1280, 0, 0, 1024},
          {-1218, 0}},
         {"a work area smaller than the dialog keeps its top-left corner",
          {0, 0, 200, 100},
@@ -218,8 +224,8 @@ TEST(CentredOnOwner, CentresOnTheOwnerInsideTheWorkArea) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Rect placed = CentredOnOwner(Rect{5, 5, 341, 271}, c.owner, c.workArea);
-        EXPECT_EQ(placed, (Rect{c.expected.x, c.expected.y, c.expected.x + 336,
-                                c.expected.y + 266}));
+        EXPECT_EQ(placed,
+                  (Rect{c.expected.x, c.expected.y, c.expected.x + 336, c.expected.y + 266}));
     }
 }
 

@@ -794,7 +794,6 @@ TEST_F(AboutDialogTest, FollowsAChangeOfDpi) {
     });
 }
 
-
 // The window contract the Linux dialog keeps too (tests/common/about_view_cases.h), read
 // back through the Win32 calls.
 class Win32AboutProbe final : public about_view_cases::AboutProbe {
@@ -817,10 +816,9 @@ public:
         seen.text = picture ? std::string() : Narrow(Text(control));
         const RECT rect = RectIn(m_dialog, control);
         seen.rect = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-        seen.align = button ? ((style & BS_CENTER) == BS_LEFT ? AboutAlign::kLeft
-                                                               : AboutAlign::kCentre)
-                            : ((style & SS_TYPEMASK) == SS_CENTER ? AboutAlign::kCentre
-                                                                   : AboutAlign::kLeft);
+        seen.align =
+            button ? ((style & BS_CENTER) == BS_LEFT ? AboutAlign::kLeft : AboutAlign::kCentre)
+                   : ((style & SS_TYPEMASK) == SS_CENTER ? AboutAlign::kCentre : AboutAlign::kLeft);
         if (!button && !picture) {
             const WindowDc dc(control);
             SetTextColor(dc.Get(), RGB(1, 2, 3));

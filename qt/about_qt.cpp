@@ -177,7 +177,7 @@ void QtAboutDialog::CreateControl(const AboutControlSpec& spec) {
     }
     if (spec.border) {
         if (auto* frame = qobject_cast<QFrame*>(control)) {
-            // A single black line around it, as a bordered control has on Windows.
+            // A single black line around it, as a bordered picture box has.
             frame->setFrameStyle(QFrame::Box | QFrame::Plain);
             frame->setLineWidth(1);
             SetTextColour(frame, Qt::black);

@@ -31,9 +31,25 @@ enum class AboutControlId : int {
 };
 inline constexpr size_t kAboutControlCount = 8;
 
-// Labels draw light text straight on the bands; links are white, centred, and open their
-// target when clicked.
+// What a control is: a push button, the program's picture, a text on the bands, or a text
+// on the bands that takes clicks.
 enum class AboutControlKind { kButton, kPicture, kLabel, kLink };
+
+enum class AboutAlign { kLeft, kCentre };
+
+// Where a control's text colour comes from. The labels rely on the dark bands behind them:
+// the system's highlight text colour (white under the standard scheme) for the plain ones,
+// fixed white for the links. The button keeps the toolkit's own colours.
+enum class AboutColour { kToolkit, kHighlightText, kWhite };
+
+enum class AboutPointer { kArrow, kHand };
+
+// The picture's image: the program's icon at 32 x 32 pixels, stretched to fill the control.
+inline constexpr int32_t kAboutPicturePixels = 32;
+
+// The button Enter presses wherever the focus is, and the one Esc presses: the same OK.
+inline constexpr AboutControlId kAboutDefaultButton = AboutControlId::kCmdOK;
+inline constexpr AboutControlId kAboutCancelButton = AboutControlId::kCmdOK;
 
 inline constexpr uint8_t kShiftJisCharset = 128;
 
@@ -62,6 +78,11 @@ struct AboutControlLayout {
     std::string_view text;
     TwipsRect rect;
     FontChoice font;
+    AboutAlign align;
+    AboutColour colour;
+    bool wrap;    // long text breaks onto more lines; otherwise it stays on one
+    bool border;  // a single-line border around it
+    AboutPointer pointer;
 };
 
 std::span<const AboutControlLayout> AboutControls();

@@ -1,11 +1,13 @@
 #include "qt/about_qt.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -15,20 +17,14 @@
 #include <QScreen>
 #include <QStringList>
 
-#include <algorithm>
 #include <cstdint>
-#include <span>
-#include <string_view>
 
-#include "core/about_bands.h"
-#include "core/globals.h"
-#include "core/twips.h"
+#include "core/about_form.h"
 #include "qt/utilities_qt.h"
 
 namespace pendrel {
 namespace {
 
-constexpr int kPictureSize = 32;
 constexpr int kSmallIconSize = 16;
 
 QString ToQString(std::string_view text) {
@@ -49,10 +45,19 @@ QIcon ProgramIcon(const QWidget* owner) {
 constexpr Qt::WindowFlags kFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
+// The owner's top-level window, or none.
+const QWidget* OwnerWindow(const QWidget* dialog) {
+    return dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+}
+
 // The screen the dialog opens on: its owner's.
 const QScreen* ScreenOf(const QWidget* owner) {
     const QScreen* screen = owner ? owner->screen() : nullptr;
     return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+Rect ToRect(const QRect& rect) {
+    return Rect{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 
 QStringList ToQStringList(std::span<const std::string_view> texts) {
@@ -65,11 +70,11 @@ QStringList ToQStringList(std::span<const std::string_view> texts) {
 
 // The families in order of preference; the font database takes the first one it has, and
 // the next ones for any character the chosen family lacks.
-QFont ChosenFont(const QFont& base, const FontChoice& choice, int dpi) {
+QFont ChosenFont(const QFont& base, const ScreenFont& choice) {
     QFont font = base;
     font.setFamilies(ToQStringList(choice.families));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(FontPixels(choice, dpi));
+    font.setPixelSize(choice.pixels);
     font.setBold(choice.bold);
     font.setUnderline(choice.underline);
     return font;
@@ -93,9 +98,10 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 }  // namespace
 
-void ShowAboutDialog(QWidget* owner) {
-    QtAboutDialog dialog(owner);
-    dialog.exec();
+void ShowAboutDialog(QWidget* owner, clsFileExe* linkOpener) {
+    QtAboutDialog view(owner);
+    AboutForm form(view, linkOpener);
+    view.ShowModal(form);
 }
 
 QCursor LinkHandCursor() {
@@ -116,136 +122,173 @@ QCursor LinkHandCursor() {
 }
 
 QtAboutDialog::QtAboutDialog(QWidget* owner) : QDialog(owner, kFlags) {
-    Form_Load();
-}
-
-// Loading: the controls at the screen's DPI, the background drawn once into the kept image,
-// the place over the owner; the focus goes to OK.
-void QtAboutDialog::Form_Load() {
-    setWindowTitle(ToQString(kAboutCaption));
     setWindowIcon(
         QIcon(ProgramIcon(parentWidget()).pixmap(QSize(kSmallIconSize, kSmallIconSize), 1.0)));
     // The kept image covers every pixel: nothing need be filled before it is painted.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    CreateControls();
-    Layout();
-    CentreOnOwner();
-    Control(AboutControlId::kCmdOK)->setFocus(Qt::OtherFocusReason);
 }
 
-void QtAboutDialog::CreateControls() {
-    const QColor labelText = palette().color(QPalette::HighlightedText);
-    const QCursor hand = LinkHandCursor();
-    for (const AboutControlLayout& entry : AboutControls()) {
-        QWidget* control = nullptr;
-        switch (entry.kind) {
-            case AboutControlKind::kButton: {
-                auto* button = new QPushButton(ToQString(entry.text), this);
-                // Enter presses it wherever the focus is; Esc ends the dialog the same way.
-                button->setDefault(true);
-                button->setAutoDefault(true);
-                button->setFocusPolicy(Qt::StrongFocus);
-                QObject::connect(button, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-                control = button;
-                break;
-            }
-            case AboutControlKind::kPicture: {
-                auto* picture = new QLabel(this);
-                picture->setPixmap(
-                    ProgramIcon(parentWidget())
-                        .pixmap(QSize(kPictureSize, kPictureSize), devicePixelRatioF()));
-                picture->setScaledContents(true);
-                // A single black line around it, as a bordered picture box has.
-                picture->setFrameStyle(QFrame::Box | QFrame::Plain);
-                picture->setLineWidth(1);
-                SetTextColour(picture, Qt::black);
-                control = picture;
-                break;
-            }
-            case AboutControlKind::kLabel:
-            case AboutControlKind::kLink: {
-                // No background of its own: the text lies straight on the bands.
-                auto* label = new QLabel(ToQString(entry.text), this);
-                label->setTextFormat(Qt::PlainText);
-                label->setWordWrap(entry.kind == AboutControlKind::kLabel);
-                const bool link = entry.kind == AboutControlKind::kLink;
-                label->setAlignment((link ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-                SetTextColour(label, link ? QColor(Qt::white) : labelText);
-                if (link) {
-                    label->setCursor(hand);
-                    label->installEventFilter(this);
-                }
-                control = label;
-                break;
-            }
+void QtAboutDialog::ShowModal(AboutEvents& events) {
+    m_events = &events;
+    m_events->Form_Load();
+    exec();
+}
+
+int QtAboutDialog::Dpi() const {
+    return qRound(ScreenOf(OwnerWindow(this))->logicalDotsPerInch());
+}
+
+void QtAboutDialog::SetCaption(std::string_view caption) {
+    setWindowTitle(ToQString(caption));
+}
+
+void QtAboutDialog::CreateControl(const AboutControlSpec& spec) {
+    QWidget* control = nullptr;
+    switch (spec.kind) {
+        case AboutControlKind::kButton: {
+            auto* button = new QPushButton(ToQString(spec.text), this);
+            button->setDefault(spec.isDefault);
+            button->setAutoDefault(spec.isDefault);
+            QObject::connect(button, &QPushButton::clicked, this,
+                             [this, id = spec.id] { m_events->Clicked(id); });
+            control = button;
+            break;
         }
-        if (entry.kind != AboutControlKind::kButton) {
-            control->setFocusPolicy(Qt::NoFocus);
+        case AboutControlKind::kPicture: {
+            auto* picture = new QLabel(this);
+            const QSize size(spec.picturePixels, spec.picturePixels);
+            picture->setPixmap(ProgramIcon(parentWidget()).pixmap(size, devicePixelRatioF()));
+            picture->setScaledContents(true);
+            control = picture;
+            break;
         }
-        m_controls[Slot(entry.id)] = control;
+        case AboutControlKind::kLabel:
+        case AboutControlKind::kLink: {
+            // No background of its own: the text lies straight on the bands.
+            auto* label = new QLabel(ToQString(spec.text), this);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(spec.wrap);
+            label->setAlignment(
+                (spec.align == AboutAlign::kCentre ? Qt::AlignHCenter : Qt::AlignLeft) |
+                Qt::AlignTop);
+            control = label;
+            break;
+        }
     }
+    if (spec.border) {
+        if (auto* frame = qobject_cast<QFrame*>(control)) {
+            // A single black line around it, as a bordered picture box has.
+            frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+            frame->setLineWidth(1);
+            SetTextColour(frame, Qt::black);
+        }
+    }
+    switch (spec.colour) {
+        case AboutColour::kToolkit:
+            break;
+        case AboutColour::kHighlightText:
+            SetTextColour(control, palette().color(QPalette::HighlightedText));
+            break;
+        case AboutColour::kWhite:
+            SetTextColour(control, Qt::white);
+            break;
+    }
+    if (spec.pointer == AboutPointer::kHand) {
+        if (!m_hand) {
+            m_hand = LinkHandCursor();
+        }
+        control->setCursor(*m_hand);
+    }
+    control->setFocusPolicy(spec.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+    // The keys and, for the controls that take clicks, the mouse come by the dialog first.
+    control->installEventFilter(this);
+    m_controls[Slot(spec.id)] = control;
+    m_specs[Slot(spec.id)] = spec;
 }
 
-// Places and fonts for the screen's logical DPI, the dialog around a client of the form's
-// size, and the background for that size.
-void QtAboutDialog::Layout() {
-    const int dpi = qRound(ScreenOf(parentWidget())->logicalDotsPerInch());
+void QtAboutDialog::PlaceControls(std::span<const AboutPlacement> placements) {
     const QFont defaultFont = DefaultFont(font());
-    for (const AboutControlLayout& entry : AboutControls()) {
-        QWidget* control = Control(entry.id);
-        control->setGeometry(
-            TwipsToPixels(entry.rect.left, dpi), TwipsToPixels(entry.rect.top, dpi),
-            TwipsToPixels(entry.rect.width, dpi), TwipsToPixels(entry.rect.height, dpi));
-        control->setFont(entry.font.families.empty() ? defaultFont
-                                                     : ChosenFont(defaultFont, entry.font, dpi));
+    for (const AboutPlacement& placement : placements) {
+        QWidget* control = Control(placement.id);
+        control->setGeometry(placement.rect.left, placement.rect.top, placement.rect.width,
+                             placement.rect.height);
+        control->setFont(placement.font.families.empty() ? defaultFont
+                                                         : ChosenFont(defaultFont, placement.font));
     }
-    setFixedSize(TwipsToPixels(kAboutClientWidthTwips, dpi),
-                 TwipsToPixels(kAboutClientHeightTwips, dpi));
-    DrawBackground(size());
 }
 
-// The frame's centre on the owner's, as far as the owner's screen allows. The window manager
-// has not framed the dialog yet: it will frame it as it framed the owner. Qt's own placement
-// guesses at frames it does not know and lands tens of pixels off.
-void QtAboutDialog::CentreOnOwner() {
-    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-    if (!owner || !owner->isVisible()) {
-        return;  // where Qt puts it
-    }
-    const QRect ownerFrame = owner->frameGeometry();
-    const QRect ownerClient = owner->geometry();
-    const QMargins frame(
-        ownerClient.left() - ownerFrame.left(), ownerClient.top() - ownerFrame.top(),
-        ownerFrame.right() - ownerClient.right(), ownerFrame.bottom() - ownerClient.bottom());
-    QRect place(QPoint(), size().grownBy(frame));
-    place.moveCenter(ownerFrame.center());
-    const QRect area = ScreenOf(owner)->availableGeometry();
-    place.moveLeft(std::max(area.left(), std::min(place.left(), area.right() + 1 - place.width())));
-    place.moveTop(std::max(area.top(), std::min(place.top(), area.bottom() + 1 - place.height())));
-    // A top-level widget's position is its frame's.
-    move(place.topLeft());
+void QtAboutDialog::SetClientSize(int32_t width, int32_t height) {
+    setFixedSize(width, height);
 }
 
-// The bands, then the etched rule, in device pixels as the portable picture gives them: two
-// device rows a band, as on Windows at the same DPI. The dialog keeps the image and paints
-// itself from it, so uncovering it shows the picture again without drawing it anew.
-void QtAboutDialog::DrawBackground(QSize client) {
-    const QScreen* screen = ScreenOf(parentWidget());
+// Device pixels, as the portable picture is drawn: two device rows a band, as on Windows at
+// the same DPI.
+AboutCanvas QtAboutDialog::Canvas() const {
+    const QScreen* screen = ScreenOf(OwnerWindow(this));
     const qreal ratio = screen->devicePixelRatio();
-    const int width = qRound(client.width() * ratio);
-    const int height = qRound(client.height() * ratio);
-    const int deviceDpi = qRound(screen->logicalDotsPerInch() * ratio);
-    QPixmap image(width, height);
+    return AboutCanvas{qRound(width() * ratio), qRound(height() * ratio),
+                       qRound(screen->logicalDotsPerInch() * ratio)};
+}
+
+// The dialog keeps the image and paints itself from it, so uncovering it shows the picture
+// again without drawing it anew.
+void QtAboutDialog::KeepBackground(const AboutCanvas& canvas, std::span<const FilledRect> picture) {
+    QPixmap image(canvas.width, canvas.height);
     {
         QPainter painter(&image);
-        for (const FilledRect& fill : AboutBackground(width, height, deviceDpi)) {
+        for (const FilledRect& fill : picture) {
             painter.fillRect(
                 QRect(QPoint(fill.left, fill.top), QPoint(fill.right - 1, fill.bottom - 1)),
                 QColor(fill.colour.red, fill.colour.green, fill.colour.blue));
         }
     }
-    image.setDevicePixelRatio(ratio);
+    image.setDevicePixelRatio(ScreenOf(OwnerWindow(this))->devicePixelRatio());
     m_keptImage = image;
+    update();
+}
+
+std::optional<Rect> QtAboutDialog::OwnerFrame() const {
+    const QWidget* owner = OwnerWindow(this);
+    if (!owner || !owner->isVisible() || owner->isMinimized()) {
+        return std::nullopt;
+    }
+    return ToRect(owner->frameGeometry());
+}
+
+Rect QtAboutDialog::WorkArea() const {
+    return ToRect(ScreenOf(OwnerWindow(this))->availableGeometry());
+}
+
+// Until it is shown the window manager has not framed the dialog: it will frame it as it
+// framed the owner. Qt's own guess at frames it does not know lands tens of pixels off.
+Rect QtAboutDialog::Frame() const {
+    const QWidget* owner = OwnerWindow(this);
+    if (isVisible() || !owner || !owner->isVisible()) {
+        return ToRect(frameGeometry());
+    }
+    const QRect ownerFrame = owner->frameGeometry();
+    const QRect ownerClient = owner->geometry();
+    const QMargins margins(
+        ownerClient.left() - ownerFrame.left(), ownerClient.top() - ownerFrame.top(),
+        ownerFrame.right() - ownerClient.right(), ownerFrame.bottom() - ownerClient.bottom());
+    return ToRect(QRect(pos(), size().grownBy(margins)));
+}
+
+// A top-level widget's position is its frame's.
+void QtAboutDialog::MoveFrameTo(Point topLeft) {
+    move(topLeft.x, topLeft.y);
+}
+
+void QtAboutDialog::SetFocus(AboutControlId control) {
+    Control(control)->setFocus(Qt::OtherFocusReason);
+}
+
+WindowHandle QtAboutDialog::Handle() const {
+    return QtWindowHandle(const_cast<QtAboutDialog*>(this));
+}
+
+void QtAboutDialog::Close() {
+    accept();
 }
 
 void QtAboutDialog::paintEvent(QPaintEvent* event) {
@@ -254,11 +297,44 @@ void QtAboutDialog::paintEvent(QPaintEvent* event) {
     painter.drawPixmap(QPoint(0, 0), m_keptImage);
 }
 
-// A link acts as a button does: pressed and released over it with the left button.
+bool QtAboutDialog::ForwardKey(const QKeyEvent& key) {
+    switch (key.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_events->KeyPressed(DialogKey::kEnter);
+            return true;
+        case Qt::Key_Escape:
+            m_events->KeyPressed(DialogKey::kEscape);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void QtAboutDialog::keyPressEvent(QKeyEvent* event) {
+    if (!ForwardKey(*event)) {
+        QDialog::keyPressEvent(event);
+    }
+}
+
+// The close box, or the desktop closing the window: the form decides, and the window stays
+// unless it closed.
+void QtAboutDialog::closeEvent(QCloseEvent* event) {
+    if (isVisible()) {
+        m_events->QueryUnload();
+    }
+    event->setAccepted(!isVisible());
+}
+
+// Enter and Esc go to the form wherever the focus is, before a button takes Enter as its
+// own. A link acts as a button does: pressed and released over it with the left button.
 bool QtAboutDialog::eventFilter(QObject* watched, QEvent* event) {
-    for (int16_t index : {int16_t{0}, int16_t{1}}) {
-        QWidget* link = Control(LinkControl(index));
-        if (watched != link) {
+    if (event->type() == QEvent::KeyPress && ForwardKey(*static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
+    for (size_t slot = 0; slot < kAboutControlCount; ++slot) {
+        QWidget* link = m_controls[slot];
+        if (!link || watched != link || m_specs[slot].kind != AboutControlKind::kLink) {
             continue;
         }
         if (event->type() == QEvent::MouseButtonPress) {
@@ -270,25 +346,11 @@ bool QtAboutDialog::eventFilter(QObject* watched, QEvent* event) {
                                  link->rect().contains(mouse->position().toPoint());
             m_pressedLink = nullptr;
             if (clicked) {
-                lblGoTo_Click(index);
+                m_events->Clicked(m_specs[slot].id);
             }
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void QtAboutDialog::lblGoTo_Click(int16_t index) {
-    const std::string_view target = AboutLinkTarget(index);
-    if (target.empty() || !g_objFileExe) {
-        return;
-    }
-    // Whether the desktop found a mail program or browser is not shown: the dialog stays as
-    // it is.
-    static_cast<void>(g_objFileExe->F_OpenBrowser(QtWindowHandle(this), target));
-}
-
-void QtAboutDialog::cmdOK_Click() {
-    accept();
 }
 
 }  // namespace pendrel

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/globals.h"
 #include "core/twips.h"
 #include "qt/about_qt.h"
 
@@ -450,7 +451,7 @@ void QtMainWindow::PopupMenu(MenuId menu) {
 }
 
 void QtMainWindow::ShowAbout() {
-    ShowAboutDialog(this);
+    ShowAboutDialog(this, g_objFileExe.get());
 }
 
 // While a dialog of ours is open the window takes no input: the dialog is what comes forward.

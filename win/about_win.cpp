@@ -1,12 +1,12 @@
 #include "win/about_win.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <string>
 #include <utility>
 
-#include "core/about_bands.h"
-#include "core/globals.h"
+#include "core/about_form.h"
 #include "win/dpi_win.h"
 #include "win/resource_ids.h"
 #include "win/text_win.h"
@@ -18,17 +18,15 @@ namespace {
 // main window, so it stays out of the taskbar.
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-constexpr int kPictureSize = 32;
-constexpr int kPointsPerInch = 72;
 
-UniqueFont CreateChosenFont(const FontChoice& choice, UINT dpi) {
+UniqueFont CreateScreenFont(const ScreenFont& font) {
     LOGFONTW logFont{};
-    logFont.lfHeight = -MulDiv(choice.centipoints, static_cast<int>(dpi), kPointsPerInch * 100);
-    logFont.lfWeight = choice.bold ? FW_BOLD : FW_NORMAL;
-    logFont.lfUnderline = choice.underline ? TRUE : FALSE;
-    logFont.lfCharSet = choice.charset;
+    logFont.lfHeight = -font.pixels;  // the character height, as points are measured
+    logFont.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
+    logFont.lfUnderline = font.underline ? TRUE : FALSE;
+    logFont.lfCharSet = font.charset;
     // The first family is Windows' own; the font mapper takes it from there.
-    Widen(choice.families.front()).copy(logFont.lfFaceName, LF_FACESIZE - 1);
+    Widen(font.families.front()).copy(logFont.lfFaceName, LF_FACESIZE - 1);
     return UniqueFont(CreateFontIndirectW(&logFont));
 }
 
@@ -37,25 +35,84 @@ void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
     FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
 
+constexpr UINT_PTR kClickSubclass = 1;
+
+// A control that takes clicks counts one as a button does: pressed, and let go over it. A
+// static control would report the press alone.
+LRESULT CALLBACK ClickOnRelease(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            SetCapture(control);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            return 0;  // the second press of a double click is no new click
+        case WM_LBUTTONUP: {
+            if (GetCapture() != control) {
+                return 0;
+            }
+            ReleaseCapture();
+            RECT client{};
+            GetClientRect(control, &client);
+            if (PtInRect(&client, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
+                SendMessageW(GetParent(control), WM_COMMAND,
+                             MAKEWPARAM(GetDlgCtrlID(control), STN_CLICKED),
+                             reinterpret_cast<LPARAM>(control));
+            }
+            return 0;
+        }
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(control, &ClickOnRelease, kClickSubclass);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
+Rect ToRect(const RECT& rect) {
+    return Rect{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+DWORD ControlStyle(const AboutControlSpec& spec) {
+    DWORD style =
+        WS_CHILD | WS_VISIBLE | (spec.tabStop ? WS_TABSTOP : 0) | (spec.border ? WS_BORDER : 0);
+    switch (spec.kind) {
+        case AboutControlKind::kButton:
+            return style | (spec.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        case AboutControlKind::kPicture:
+            return style | SS_ICON | SS_REALSIZECONTROL;
+        case AboutControlKind::kLabel:
+        case AboutControlKind::kLink:
+            break;
+    }
+    style |= (spec.align == AboutAlign::kCentre ? SS_CENTER : SS_LEFT) | SS_NOPREFIX;
+    // A static control breaks its text into lines unless it is to end in an ellipsis, which
+    // keeps it on one.
+    style |= spec.wrap ? 0 : SS_ENDELLIPSIS;
+    return style | (spec.kind == AboutControlKind::kLink ? SS_NOTIFY : 0);
+}
+
 }  // namespace
 
-void ShowAboutDialog(HINSTANCE instance, HWND owner) {
-    frmAbout dialog(instance);
-    dialog.ShowModal(owner);
+void ShowAboutDialog(HINSTANCE instance, HWND owner, clsFileExe* linkOpener) {
+    frmAbout view(instance);
+    AboutForm form(view, linkOpener);
+    view.ShowModal(owner, form);
 }
 
 frmAbout::~frmAbout() {
     Destroy();
 }
 
-void frmAbout::ShowModal(HWND owner) {
+void frmAbout::ShowModal(HWND owner, AboutEvents& events) {
+    m_events = &events;
     // Made where the owner is, so that it starts at the DPI of the owner's monitor.
     POINT at{};
     if (RECT ownerFrame{}; owner && GetWindowRect(owner, &ownerFrame)) {
         at = POINT{ownerFrame.left, ownerFrame.top};
     }
-    const std::wstring caption = Widen(kAboutCaption);
-    if (Create(kClassName, nullptr, caption.c_str(), kStyle, kExStyle, at, owner)) {
+    if (Create(kClassName, nullptr, L"", kStyle, kExStyle, at, owner)) {
         RunModal();
     }
 }
@@ -67,11 +124,11 @@ frmAbout* frmAbout::FromHandle(HWND dialog) {
 LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
-            Form_Load();
+            m_events->Form_Load();
             return 0;
         case WM_ERASEBKGND: {
             RECT client{};
-            GetClientRect(Handle(), &client);
+            GetClientRect(Window(), &client);
             Paint(reinterpret_cast<HDC>(wParam), client);
             return TRUE;
         }
@@ -93,11 +150,16 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
             return 0;
         case DM_GETDEFID:
-            // OK is the default button: Enter presses it wherever the focus is.
-            return MAKELRESULT(IDOK, DC_HASDEFID);
+            // Drawn as the default button; the keys themselves go to the form.
+            for (size_t slot = 0; slot < kAboutControlCount; ++slot) {
+                if (m_controls[slot] && m_specs[slot].isDefault) {
+                    return MAKELRESULT(GetDlgCtrlID(m_controls[slot]), DC_HASDEFID);
+                }
+            }
+            return 0;
         case WM_CLOSE:
-            // The close box and Alt+F4 end it as Esc does.
-            cmdOK_Click();
+            // The close box and Alt+F4: the form decides.
+            m_events->QueryUnload();
             return 0;
         default:
             break;
@@ -105,102 +167,140 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return Win32Window::HandleMessage(message, wParam, lParam);
 }
 
-// Loading: the picture and pointer, the controls at the window's DPI, the background drawn
-// once into the kept image, then the place over the owner; the focus goes to OK when the
-// window is activated.
-void frmAbout::Form_Load() {
-    m_picture.reset(static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_PENDREL),
-                                                  IMAGE_ICON, kPictureSize, kPictureSize, 0)));
-    m_linkHand.reset(
-        static_cast<HCURSOR>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDC_LINK_HAND), IMAGE_CURSOR,
-                                        GetSystemMetricsForDpi(SM_CXCURSOR, Dpi()),
-                                        GetSystemMetricsForDpi(SM_CYCURSOR, Dpi()), 0)));
-
-    CreateControls();
-    Layout();
-    CentreOn(OwnerRect());
-    RememberFocus(Control(AboutControlId::kCmdOK));
-}
-
-void frmAbout::CreateControls() {
-    for (const AboutControlLayout& entry : AboutControls()) {
-        const wchar_t* windowClass = WC_STATICW;
-        DWORD style = WS_CHILD | WS_VISIBLE;
-        int id = kControlIdBase + static_cast<int>(entry.id);
-        switch (entry.kind) {
-            case AboutControlKind::kButton:
-                windowClass = WC_BUTTONW;
-                style |= WS_TABSTOP | BS_DEFPUSHBUTTON;
-                id = IDOK;  // Enter and Esc both end up here
-                break;
-            case AboutControlKind::kPicture:
-                style |= SS_ICON | SS_REALSIZECONTROL | WS_BORDER;
-                break;
-            case AboutControlKind::kLabel:
-                style |= SS_LEFT | SS_NOPREFIX;
-                break;
-            case AboutControlKind::kLink:
-                style |= SS_CENTER | SS_NOPREFIX | SS_NOTIFY;
-                break;
-        }
-        const std::wstring text = Widen(entry.text);
-        m_controls[Slot(entry.id)] =
-            CreateWindowExW(0, windowClass, text.c_str(), style, 0, 0, 0, 0, Handle(),
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
+bool frmAbout::PreTranslateMessage(MSG& message) {
+    if (message.message == WM_KEYDOWN &&
+        (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE) &&
+        (message.hwnd == Window() || IsChild(Window(), message.hwnd))) {
+        m_events->KeyPressed(message.wParam == VK_RETURN ? DialogKey::kEnter : DialogKey::kEscape);
+        return true;
     }
-    SendMessageW(Control(AboutControlId::kImage1), STM_SETICON,
-                 reinterpret_cast<WPARAM>(m_picture.get()), 0);
+    return Win32Window::PreTranslateMessage(message);
 }
 
-// Places and fonts for the current DPI, the window around a client of the form's size, and
-// the background for that size.
+// A new DPI: the form lays the dialog out again.
 void frmAbout::Layout() {
-    const UINT dpi = Dpi();
-    UniqueFont defaultFont = CreateMessageFont(dpi);
+    m_events->DpiChanged();
+}
+
+void frmAbout::SetCaption(std::string_view caption) {
+    SetWindowTextW(Window(), Widen(caption).c_str());
+}
+
+void frmAbout::CreateControl(const AboutControlSpec& spec) {
+    const bool button = spec.kind == AboutControlKind::kButton;
+    // The default button carries the dialog manager's IDOK, as every dialog's does.
+    const int id = spec.isDefault ? IDOK : kControlIdBase + static_cast<int>(spec.id);
+    const std::wstring text = Widen(spec.text);
+    HWND control = CreateWindowExW(
+        0, button ? WC_BUTTONW : WC_STATICW, text.c_str(), ControlStyle(spec), 0, 0, 0, 0, Window(),
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
+    m_controls[Slot(spec.id)] = control;
+    m_specs[Slot(spec.id)] = spec;
+    if (spec.kind == AboutControlKind::kLink) {
+        SetWindowSubclass(control, &ClickOnRelease, kClickSubclass, 0);
+    }
+    if (spec.kind == AboutControlKind::kPicture) {
+        UniqueIcon& picture = m_pictures[Slot(spec.id)];
+        picture.reset(
+            static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_PENDREL), IMAGE_ICON,
+                                          spec.picturePixels, spec.picturePixels, 0)));
+        SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(picture.get()), 0);
+    }
+    if (spec.pointer == AboutPointer::kHand && !m_hand) {
+        const UINT dpi = Win32Window::Dpi();
+        m_hand.reset(
+            static_cast<HCURSOR>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDC_LINK_HAND),
+                                            IMAGE_CURSOR, GetSystemMetricsForDpi(SM_CXCURSOR, dpi),
+                                            GetSystemMetricsForDpi(SM_CYCURSOR, dpi), 0)));
+    }
+}
+
+void frmAbout::PlaceControls(std::span<const AboutPlacement> placements) {
+    UniqueFont defaultFont = CreateMessageFont(Win32Window::Dpi());
     std::array<UniqueFont, kAboutControlCount> fonts;
-    for (const AboutControlLayout& entry : AboutControls()) {
-        HWND control = Control(entry.id);
-        if (entry.kind != AboutControlKind::kPicture) {
-            UniqueFont& own = fonts[Slot(entry.id)];
-            if (!entry.font.families.empty()) {
-                own = CreateChosenFont(entry.font, dpi);
+    for (const AboutPlacement& placement : placements) {
+        HWND control = Control(placement.id);
+        if (m_specs[Slot(placement.id)].kind != AboutControlKind::kPicture) {
+            UniqueFont& own = fonts[Slot(placement.id)];
+            if (!placement.font.families.empty()) {
+                own = CreateScreenFont(placement.font);
             }
             HFONT font = own ? own.get() : defaultFont.get();
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         }
-        MoveWindow(control, TwipsToPixels(entry.rect.left, dpi), TwipsToPixels(entry.rect.top, dpi),
-                   TwipsToPixels(entry.rect.width, dpi), TwipsToPixels(entry.rect.height, dpi),
-                   FALSE);
+        MoveWindow(control, placement.rect.left, placement.rect.top, placement.rect.width,
+                   placement.rect.height, FALSE);
     }
     // The controls hold the new fonts now; the old ones can go.
     m_defaultFont = std::move(defaultFont);
     m_fonts = std::move(fonts);
-
-    RECT frame{};
-    GetWindowRect(Handle(), &frame);
-    SizeWindowForClient(Handle(), kAboutClientWidthTwips, kAboutClientHeightTwips, dpi, frame.left,
-                        frame.top);
-    RECT client{};
-    GetClientRect(Handle(), &client);
-    DrawBackground(client.right, client.bottom);
-    InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-// The bands, then the etched rule, into an image of the client's size that the dialog keeps
-// and paints itself from: uncovering it shows the picture again without drawing it anew.
-void frmAbout::DrawBackground(int width, int height) {
+void frmAbout::SetClientSize(int32_t width, int32_t height) {
+    RECT frame{};
+    GetWindowRect(Window(), &frame);
+    RECT wanted{0, 0, width, height};
+    AdjustWindowRectExForDpi(&wanted, kStyle, FALSE, kExStyle, Win32Window::Dpi());
+    SetWindowPos(Window(), nullptr, frame.left, frame.top, wanted.right - wanted.left,
+                 wanted.bottom - wanted.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+AboutCanvas frmAbout::Canvas() const {
+    RECT client{};
+    GetClientRect(Window(), &client);
+    return AboutCanvas{client.right, client.bottom, Dpi()};
+}
+
+// Drawn into an image of the client's size that the dialog keeps and paints itself from:
+// uncovering it shows the picture again without drawing it anew.
+void frmAbout::KeepBackground(const AboutCanvas& canvas, std::span<const FilledRect> picture) {
     const WindowDc screen(nullptr);
-    m_keptImage.reset(CreateCompatibleBitmap(screen.Get(), width, height));
+    m_keptImage.reset(CreateCompatibleBitmap(screen.Get(), canvas.width, canvas.height));
     {
-        const UniqueMemoryDc canvas(CreateCompatibleDC(screen.Get()));
-        const SelectedObject image(canvas.get(), m_keptImage.get());
-        for (const FilledRect& fill : AboutBackground(width, height, static_cast<int>(Dpi()))) {
-            FillSolid(canvas.get(), RECT{fill.left, fill.top, fill.right, fill.bottom},
+        const UniqueMemoryDc image(CreateCompatibleDC(screen.Get()));
+        const SelectedObject kept(image.get(), m_keptImage.get());
+        for (const FilledRect& fill : picture) {
+            FillSolid(image.get(), RECT{fill.left, fill.top, fill.right, fill.bottom},
                       RGB(fill.colour.red, fill.colour.green, fill.colour.blue));
         }
     }
     // What the labels paint behind their text: the same picture.
     m_backgroundBrush.reset(CreatePatternBrush(m_keptImage.get()));
+    InvalidateRect(Window(), nullptr, TRUE);
+}
+
+std::optional<Rect> frmAbout::OwnerFrame() const {
+    HWND owner = GetWindow(Window(), GW_OWNER);
+    RECT frame{};
+    if (!owner || !IsWindowVisible(owner) || IsIconic(owner) || !GetWindowRect(owner, &frame)) {
+        return std::nullopt;
+    }
+    return ToRect(frame);
+}
+
+Rect frmAbout::WorkArea() const {
+    HWND owner = GetWindow(Window(), GW_OWNER);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoW(MonitorFromWindow(owner ? owner : Window(), MONITOR_DEFAULTTOPRIMARY), &info);
+    return ToRect(info.rcWork);
+}
+
+Rect frmAbout::Frame() const {
+    RECT frame{};
+    GetWindowRect(Window(), &frame);
+    return ToRect(frame);
+}
+
+void frmAbout::MoveFrameTo(Point topLeft) {
+    SetWindowPos(Window(), nullptr, topLeft.x, topLeft.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Given when the window is activated, the first time too.
+void frmAbout::SetFocus(AboutControlId control) {
+    m_focus = Control(control);
+    RememberFocus(m_focus);
 }
 
 void frmAbout::Paint(HDC dc, const RECT& area) const {
@@ -212,63 +312,59 @@ void frmAbout::Paint(HDC dc, const RECT& area) const {
 
 void frmAbout::OnPaint() {
     PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(Handle(), &paint);
+    HDC dc = BeginPaint(Window(), &paint);
     Paint(dc, paint.rcPaint);
-    EndPaint(Handle(), &paint);
+    EndPaint(Window(), &paint);
 }
 
 // Every label is transparent: it fills its background with the part of the kept image that
-// lies behind it, so it looks right however much of it is repainted, and draws light text.
+// lies behind it, so it looks right however much of it is repainted, and draws its text in
+// its colour.
 HBRUSH frmAbout::OnCtlColorStatic(HDC dc, HWND control) {
-    for (const AboutControlLayout& entry : AboutControls()) {
-        if (Control(entry.id) != control) {
-            continue;
-        }
-        SetTextColor(dc, entry.kind == AboutControlKind::kLink ? RGB(255, 255, 255)
-                                                               : GetSysColor(COLOR_HIGHLIGHTTEXT));
-        SetBkMode(dc, TRANSPARENT);
-        POINT origin{};
-        MapWindowPoints(control, Handle(), &origin, 1);
-        SetBrushOrgEx(dc, -origin.x, -origin.y, nullptr);
-        return m_backgroundBrush.get();
+    const AboutControlSpec* spec = SpecOf(control);
+    if (!spec || spec->colour == AboutColour::kToolkit) {
+        return nullptr;
     }
-    return nullptr;
+    SetTextColor(dc, spec->colour == AboutColour::kWhite ? RGB(255, 255, 255)
+                                                         : GetSysColor(COLOR_HIGHLIGHTTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    POINT origin{};
+    MapWindowPoints(control, Window(), &origin, 1);
+    SetBrushOrgEx(dc, -origin.x, -origin.y, nullptr);
+    return m_backgroundBrush.get();
 }
 
 bool frmAbout::OnSetCursor(HWND control) {
-    if (!m_linkHand || (control != Control(LinkControl(0)) && control != Control(LinkControl(1)))) {
+    const AboutControlSpec* spec = SpecOf(control);
+    if (!spec || spec->pointer != AboutPointer::kHand || !m_hand) {
         return false;
     }
-    SetCursor(m_linkHand.get());
+    SetCursor(m_hand.get());
     return true;
 }
 
 void frmAbout::OnCommand(WORD id, WORD code, HWND control) {
-    if (id == IDOK || id == IDCANCEL) {
-        cmdOK_Click();
-        return;
+    if (const AboutControlSpec* spec = SpecOf(control)) {
+        const bool clicked = spec->kind == AboutControlKind::kButton ? code == BN_CLICKED
+                             : spec->kind == AboutControlKind::kLink ? code == STN_CLICKED
+                                                                     : false;
+        if (clicked) {
+            m_events->Clicked(spec->id);
+        }
+    } else if (id == IDCANCEL) {
+        m_events->KeyPressed(DialogKey::kEscape);
+    } else if (id == IDOK) {
+        m_events->KeyPressed(DialogKey::kEnter);
     }
-    if (code != STN_CLICKED) {
-        return;
-    }
-    for (int16_t index : {int16_t{0}, int16_t{1}}) {
-        if (control == Control(LinkControl(index))) {
-            lblGoTo_Click(index);
+}
+
+const AboutControlSpec* frmAbout::SpecOf(HWND control) const {
+    for (size_t slot = 0; slot < kAboutControlCount; ++slot) {
+        if (control && m_controls[slot] == control) {
+            return &m_specs[slot];
         }
     }
-}
-
-void frmAbout::lblGoTo_Click(int16_t index) {
-    const std::string_view target = AboutLinkTarget(index);
-    if (target.empty() || !g_objFileExe) {
-        return;
-    }
-    // Whether the shell found a mail program or browser is not shown: the dialog stays as it is.
-    static_cast<void>(g_objFileExe->F_OpenBrowser(Handle(), target));
-}
-
-void frmAbout::cmdOK_Click() {
-    EndModal();
+    return nullptr;
 }
 
 }  // namespace pendrel

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/globals.h"
 #include "win/about_win.h"
 #include "win/dpi_win.h"
 #include "win/message_box_win.h"
@@ -517,7 +518,7 @@ void MainWindow::PopupMenu(MenuId menu) {
 }
 
 void MainWindow::ShowAbout() {
-    ShowAboutDialog(m_instance, Handle());
+    ShowAboutDialog(m_instance, Handle(), g_objFileExe.get());
 }
 
 // While a dialog of ours is open the window takes no input: the dialog is what comes forward

@@ -189,13 +189,6 @@ RECT Win32Window::MonitorRect() const {
     return info.rcMonitor;
 }
 
-RECT Win32Window::OwnerRect() const {
-    HWND owner = GetWindow(m_hwnd, GW_OWNER);
-    RECT around{};
-    GetWindowRect(owner ? owner : GetDesktopWindow(), &around);
-    return around;
-}
-
 void Win32Window::RunModal() {
     HWND owner = GetWindow(m_hwnd, GW_OWNER);
     if (owner && IsWindowEnabled(owner)) {

@@ -56,7 +56,6 @@ protected:
     // Moves the window (keeping its size) so that its centre is that of `around`.
     void CentreOn(const RECT& around);
     RECT MonitorRect() const;
-    RECT OwnerRect() const;
 
     // Shows the window modally over its owner: the owner is disabled while the window is
     // open, and the thread's messages (the owner's timers and hotkeys too) keep being

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "about_view_case_runner.h"
 #include "core/about_bands.h"
 #include "core/globals.h"
 #include "core/help_menu.h"
@@ -459,6 +460,177 @@ TEST_F(AboutQtTest, TheKeysAndTheMotionGoOnWhileItIsOpen) {
         EXPECT_TRUE(dialog.isVisible());
         dialog.accept();
     });
+}
+
+// The window contract the Win32 dialog keeps too (tests/common/about_view_cases.h), read
+// back through Qt.
+class QtAboutProbe final : public about_view_cases::AboutProbe {
+public:
+    QtAboutProbe(QtAboutDialog& dialog, QWidget& owner) : m_dialog(dialog), m_owner(owner) {}
+
+    std::optional<about_view_cases::ControlSeen> Control(AboutControlId id) override {
+        QWidget* control = m_dialog.Control(id);
+        if (control == nullptr) {
+            return std::nullopt;
+        }
+        about_view_cases::ControlSeen seen{};
+        auto* button = qobject_cast<QPushButton*>(control);
+        auto* label = qobject_cast<QLabel*>(control);
+        const bool picture = label != nullptr && !label->pixmap().isNull();
+        seen.kind = button    ? AboutControlKind::kButton
+                    : picture ? AboutControlKind::kPicture
+                              : AboutControlKind::kLabel;
+        seen.text = button ? button->text().toStdString()
+                           : (picture || !label ? std::string() : label->text().toStdString());
+        const QRect rect = control->geometry();
+        seen.rect = {rect.left(), rect.top(), rect.width(), rect.height()};
+        seen.align = label && !(label->alignment() & Qt::AlignHCenter) ? AboutAlign::kLeft
+                                                                       : AboutAlign::kCentre;
+        const QPalette::ColorRole role = button ? QPalette::ButtonText : QPalette::WindowText;
+        if (!picture && control->palette().isBrushSet(QPalette::Active, role)) {
+            const QColor colour = control->palette().color(role);
+            seen.textColour =
+                Rgb{static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
+                    static_cast<uint8_t>(colour.blue())};
+        }
+        seen.wraps = label && label->wordWrap();
+        seen.border = label && label->frameShape() == QFrame::Box && label->lineWidth() == 1;
+        seen.hand = control->cursor().shape() == Qt::BitmapCursor &&
+                    control->cursor().hotSpot() == QPoint(12, 1);
+        seen.tabStop = (control->focusPolicy() & Qt::TabFocus) != 0;
+        seen.isDefault = button && button->isDefault();
+        if (picture) {
+            seen.picturePixels = label->pixmap().deviceIndependentSize().toSize().width();
+            return seen;
+        }
+        const QFontInfo actual(control->font());
+        const QFontInfo standard(m_dialog.font());
+        seen.defaultFont = control->font().families().value(0) == standard.family() &&
+                           actual.pixelSize() == standard.pixelSize();
+        seen.fontPixels = actual.pixelSize();
+        seen.bold = actual.bold();
+        seen.underline = actual.underline();
+        return seen;
+    }
+
+    std::string Caption() override { return m_dialog.windowTitle().toStdString(); }
+    PixelRect Client() override { return {0, 0, m_dialog.width(), m_dialog.height()}; }
+    Rect Frame() override { return ToRect(m_dialog.frameGeometry()); }
+    Rect OwnerFrame() override { return ToRect(m_owner.frameGeometry()); }
+    Rect WorkArea() override {
+        return ToRect(QGuiApplication::primaryScreen()->availableGeometry());
+    }
+    WindowHandle Handle() override { return QtWindowHandle(&m_dialog); }
+    Rgb HighlightText() override {
+        const QColor colour = m_dialog.palette().color(QPalette::HighlightedText);
+        return {static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
+                static_cast<uint8_t>(colour.blue())};
+    }
+    double DeviceRatio() override { return m_dialog.devicePixelRatioF(); }
+    about_view_cases::Picture Kept() override { return ToPicture(m_dialog.KeptImage().toImage()); }
+    about_view_cases::Picture Shown() override { return ToPicture(m_dialog.grab().toImage()); }
+    // The focus comes with the activation, which the desktop gives a moment after the
+    // dialog is on the screen.
+    std::optional<AboutControlId> Focused() override {
+        const auto found = [this]() -> std::optional<AboutControlId> {
+            for (size_t slot = 0; slot < kAboutControlCount; ++slot) {
+                const auto id = static_cast<AboutControlId>(slot);
+                QWidget* control = m_dialog.Control(id);
+                if (control != nullptr && QApplication::focusWidget() == control) {
+                    return id;
+                }
+            }
+            return std::nullopt;
+        };
+        static_cast<void>(QTest::qWaitFor([&] { return found().has_value(); }, 2000));
+        return found();
+    }
+
+    void Give(about_view_cases::Input input, AboutControlId on) override {
+        using about_view_cases::Input;
+        QWidget* control = m_dialog.Control(on);
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &m_dialog;
+        switch (input) {
+            case Input::kClick:
+                QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(2, 2));
+                break;
+            case Input::kPressThenReleaseOutside:
+                QTest::mousePress(control, Qt::LeftButton, {}, QPoint(2, 2));
+                QTest::mouseRelease(control, Qt::LeftButton, {}, QPoint(-5, -5));
+                break;
+            case Input::kEnter:
+                QTest::keyClick(focus, Qt::Key_Return);
+                break;
+            case Input::kEscape:
+                QTest::keyClick(focus, Qt::Key_Escape);
+                break;
+            case Input::kCloseBox:
+                m_dialog.close();
+                break;
+        }
+    }
+    bool IsOpen() override { return m_dialog.isVisible(); }
+
+private:
+    static Rect ToRect(const QRect& r) {
+        return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    }
+    static about_view_cases::Picture ToPicture(const QImage& image) {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        about_view_cases::Picture picture{rgb.width(), rgb.height(), {}};
+        for (int y = 0; y < rgb.height(); ++y) {
+            for (int x = 0; x < rgb.width(); ++x) {
+                const QRgb c = rgb.pixel(x, y);
+                picture.pixels.push_back({static_cast<uint8_t>(qRed(c)),
+                                          static_cast<uint8_t>(qGreen(c)),
+                                          static_cast<uint8_t>(qBlue(c))});
+            }
+        }
+        return picture;
+    }
+
+    QtAboutDialog& m_dialog;
+    QWidget& m_owner;
+};
+
+class QtAboutHarness final : public about_view_cases::AboutHarness {
+public:
+    explicit QtAboutHarness(QWidget& owner) : m_owner(owner) {}
+
+    void Open(const std::function<void(AboutView&)>& load,
+              const std::function<void(AboutView&, about_view_cases::ContractForm&,
+                                       about_view_cases::AboutProbe&)>& inside) override {
+        QtAboutDialog view(&m_owner);
+        about_view_cases::ContractForm form(view, load);
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (seen || !view.isVisible() || !view.windowHandle()->isExposed()) {
+                return;
+            }
+            seen = true;
+            QTimer::singleShot(3000, &view, [&view] {
+                ADD_FAILURE() << "the window stayed open";
+                view.reject();
+            });
+            QtAboutProbe probe(view, m_owner);
+            inside(view, form, probe);
+        });
+        poll.start();
+        view.ShowModal(form);
+        poll.stop();
+        EXPECT_TRUE(seen) << "the window never showed";
+        EXPECT_FALSE(view.isVisible()) << "the modal wait is over";
+    }
+
+private:
+    QWidget& m_owner;
+};
+
+TEST_F(AboutQtTest, KeepsTheAboutWindowContract) {
+    QtAboutHarness harness(*window);
+    about_view_cases::RunAboutViewCases(harness);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -14,9 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/globals.h"
+#include "about_view_case_runner.h"
+#include "form_fakes.h"
 #include "win/dpi_win.h"
 #include "win/resource_ids.h"
+#include "win/text_win.h"
 #include "window_text.h"
 
 namespace pendrel {
@@ -87,30 +91,6 @@ Image Capture(HWND window) {
 int BlueOf(COLORREF colour) {
     return GetBValue(colour);
 }
-
-// Records what the dialog hands to the shell; everything else is out of its reach.
-class RecordingFileExe final : public clsFileExe {
-public:
-    struct Call {
-        WindowHandle window;
-        std::string target;
-    };
-    std::vector<Call> calls;
-
-    std::string F_OpenBrowser(WindowHandle frmHwnd, std::string_view sURL) override {
-        calls.push_back({frmHwnd, std::string(sURL)});
-        // As when no mail program is installed: a text the dialog must not show.
-        return "関連付けが指定されていません！";
-    }
-    std::string F_ExecuteFileRelation(std::string_view) override { return {}; }
-    int32_t F_FileCopy(WindowHandle, std::string_view, std::string_view) override { return 0; }
-    std::string F_FileDelete(WindowHandle, std::string_view, int16_t) override { return "0"; }
-    std::string F_GetPathWithRelation(std::string_view) override { return {}; }
-    std::string F_GetPathFromLNK(std::string_view, int16_t) override { return {}; }
-    std::string F_CreateLNK(std::string_view, std::string_view) override { return {}; }
-    int32_t F_ShellWaitProcess(std::string_view) override { return 0; }
-    std::string F_ShowPropety(std::string_view, WindowHandle) override { return {}; }
-};
 
 // One opening of the dialog: a thread timer, which the modal loop dispatches, finds the dialog
 // once it is up and runs the test's body on it. A dialog still open after `closeAfterMs`
@@ -208,8 +188,8 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 class AboutDialogTest : public testing::Test {
 protected:
     HWND owner = nullptr;
-    RecordingFileExe* shell = nullptr;
-    std::unique_ptr<clsFileExe> savedFileExe;
+    FakeShell shell;  // what the dialog's links are handed to
+    FakeFileExe opener{shell};
 
     void SetUp() override {
         WNDCLASSEXW wc{};
@@ -226,16 +206,13 @@ protected:
         ASSERT_NE(owner, nullptr);
         ShowWindow(owner, SW_SHOWNORMAL);
         SetForegroundWindow(owner);
+        // As when no mail program is installed: a text the dialog must not show.
+        shell.refusal = "関連付けが指定されていません！";
 
-        savedFileExe = std::move(g_objFileExe);
-        auto recording = std::make_unique<RecordingFileExe>();
-        shell = recording.get();
-        g_objFileExe = std::move(recording);
         Pump(100);
     }
 
     void TearDown() override {
-        g_objFileExe = std::move(savedFileExe);
         if (owner) {
             DestroyWindow(owner);
         }
@@ -264,11 +241,16 @@ protected:
         Run(opening);
     }
 
-    void Run(Opening& opening) {
+    // The opening runs `modal`, or the dialog as the Help menu shows it.
+    void Run(Opening& opening, const std::function<void()>& modal = {}) {
         opening.owner = owner;
         g_opening = &opening;
         const UINT_PTR timer = SetTimer(nullptr, 0, 15, &OpeningTick);
-        ShowAboutDialog(GetModuleHandleW(nullptr), owner);
+        if (modal) {
+            modal();
+        } else {
+            ShowAboutDialog(GetModuleHandleW(nullptr), owner, &opener);
+        }
         KillTimer(nullptr, timer);
         g_opening = nullptr;
         EXPECT_NE(opening.dialog, nullptr) << "the dialog never showed";
@@ -331,6 +313,74 @@ TEST_F(AboutDialogTest, IsAFixedOwnedDialogCentredOnItsOwner) {
         DeleteObject(info.hbmColor);
         Close(dialog);
     });
+}
+
+// A main window at an edge of the screen is smaller than the dialog: centred on it, the
+// dialog would reach past the edge (above the screen at the top edge, its caption out of
+// reach). It moves back inside the work area on the axis that overflows and stays centred
+// on the other.
+TEST_F(AboutDialogTest, StaysInsideTheWorkAreaWhenItsOwnerSitsAtAnEdge) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT work = monitor.rcWork;
+    constexpr int kWidth = 300;
+    constexpr int kHeight = 120;  // shorter than the dialog, as the main window is
+    enum class Edge { kStart, kCentred, kEnd };
+    const struct {
+        const char* where;
+        POINT at;
+        Edge horizontal;
+        Edge vertical;
+    } placements[] = {
+        {"at the top edge", {work.left + 200, work.top}, Edge::kCentred, Edge::kStart},
+        {"partly above and left of the screen",
+         {work.left - 100, work.top - 50},
+         Edge::kStart,
+         Edge::kStart},
+        {"in the bottom right corner",
+         {work.right - kWidth, work.bottom - kHeight},
+         Edge::kEnd,
+         Edge::kEnd},
+    };
+    for (const auto& placement : placements) {
+        SCOPED_TRACE(placement.where);
+        SetWindowPos(owner, nullptr, placement.at.x, placement.at.y, kWidth, kHeight,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        Open([&](HWND dialog) {
+            RECT frame{};
+            GetWindowRect(dialog, &frame);
+            RECT around{};
+            GetWindowRect(owner, &around);
+            const auto check = [](Edge edge, LONG start, LONG end, LONG workStart, LONG workEnd,
+                                  LONG ownerStart, LONG ownerEnd) {
+                switch (edge) {
+                    case Edge::kStart:
+                        EXPECT_EQ(start, workStart);
+                        break;
+                    case Edge::kEnd:
+                        EXPECT_EQ(end, workEnd);
+                        break;
+                    case Edge::kCentred:
+                        EXPECT_NEAR(start + end, ownerStart + ownerEnd, 1);
+                        break;
+                }
+                EXPECT_GE(start, workStart);
+                EXPECT_LE(end, workEnd);
+            };
+            {
+                SCOPED_TRACE("horizontally");
+                check(placement.horizontal, frame.left, frame.right, work.left, work.right,
+                      around.left, around.right);
+            }
+            {
+                SCOPED_TRACE("vertically");
+                check(placement.vertical, frame.top, frame.bottom, work.top, work.bottom,
+                      around.top, around.bottom);
+            }
+            Close(dialog);
+        });
+    }
 }
 
 TEST_F(AboutDialogTest, ControlsStandWhereTheFormPutsThemWithTheirTextsAndFonts) {
@@ -700,12 +750,12 @@ TEST_F(AboutDialogTest, LinksShowTheHandAndOpenTheirTargetsLeavingTheDialogOpen)
             DeleteObject(info.hbmMask);
             DeleteObject(info.hbmColor);
 
-            shell->calls.clear();
+            shell.browsed.clear();
             SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
             SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-            ASSERT_EQ(shell->calls.size(), 1u);
-            EXPECT_EQ(shell->calls[0].window, static_cast<WindowHandle>(dialog));
-            EXPECT_EQ(shell->calls[0].target, link.target);
+            ASSERT_EQ(shell.browsed.size(), 1u);
+            EXPECT_EQ(shell.browsed[0].first, static_cast<WindowHandle>(dialog));
+            EXPECT_EQ(shell.browsed[0].second, link.target);
             EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog stays open";
         }
         // The shell's error text is dropped: no box appears before the dialog is closed.
@@ -742,6 +792,228 @@ TEST_F(AboutDialogTest, FollowsAChangeOfDpi) {
         EXPECT_EQ(BlueOf(kept.At(0, kept.height - 1)), std::min(255, 100 + (kept.height - 1) / 2));
         Close(dialog);
     });
+}
+
+// The window contract the Linux dialog keeps too (tests/common/about_view_cases.h), read
+// back through the Win32 calls.
+class Win32AboutProbe final : public about_view_cases::AboutProbe {
+public:
+    Win32AboutProbe(frmAbout& view, HWND dialog, HWND owner)
+        : m_view(view), m_dialog(dialog), m_owner(owner) {}
+
+    std::optional<about_view_cases::ControlSeen> Control(AboutControlId id) override {
+        HWND control = m_view.Control(id);
+        if (!control || !IsWindow(control)) {
+            return std::nullopt;
+        }
+        about_view_cases::ControlSeen seen{};
+        const DWORD style = StyleOf(control);
+        const bool button = ClassOf(control) == L"Button";
+        const bool picture = !button && (style & SS_TYPEMASK) == SS_ICON;
+        seen.kind = button    ? AboutControlKind::kButton
+                    : picture ? AboutControlKind::kPicture
+                              : AboutControlKind::kLabel;
+        seen.text = picture ? std::string() : Narrow(Text(control));
+        const RECT rect = RectIn(m_dialog, control);
+        seen.rect = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+        seen.align =
+            button ? ((style & BS_CENTER) == BS_LEFT ? AboutAlign::kLeft : AboutAlign::kCentre)
+                   : ((style & SS_TYPEMASK) == SS_CENTER ? AboutAlign::kCentre : AboutAlign::kLeft);
+        if (!button && !picture) {
+            const WindowDc dc(control);
+            SetTextColor(dc.Get(), RGB(1, 2, 3));
+            SendMessageW(m_dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.Get()),
+                         reinterpret_cast<LPARAM>(control));
+            const COLORREF text = GetTextColor(dc.Get());
+            if (text != RGB(1, 2, 3)) {
+                seen.textColour = Rgb{GetRValue(text), GetGValue(text), GetBValue(text)};
+            }
+        }
+        seen.wraps = button ? (style & BS_MULTILINE) != 0
+                            : !picture && (style & SS_ENDELLIPSIS) == 0 &&
+                                  (style & SS_TYPEMASK) != SS_LEFTNOWORDWRAP;
+        seen.border = (style & WS_BORDER) != 0;
+        seen.hand = ShowsTheHand(control);
+        seen.tabStop = (style & WS_TABSTOP) != 0;
+        seen.isDefault = button && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
+                         SendMessageW(m_dialog, DM_GETDEFID, 0, 0) ==
+                             MAKELRESULT(GetDlgCtrlID(control), DC_HASDEFID);
+        if (picture) {
+            const auto icon = reinterpret_cast<HICON>(SendMessageW(control, STM_GETICON, 0, 0));
+            ICONINFO info{};
+            if (icon && GetIconInfo(icon, &info)) {
+                BITMAP image{};
+                GetObjectW(info.hbmColor, sizeof(image), &image);
+                seen.picturePixels = image.bmWidth;
+                DeleteObject(info.hbmMask);
+                DeleteObject(info.hbmColor);
+            }
+            return seen;
+        }
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+        const LOGFONTW actual = FontOf(font);
+        const UniqueFont message = CreateMessageFont(GetDpiForWindow(m_dialog));
+        const LOGFONTW standard = FontOf(message.get());
+        seen.defaultFont = font && std::wstring_view(actual.lfFaceName) == standard.lfFaceName &&
+                           actual.lfHeight == standard.lfHeight;
+        seen.fontPixels = std::abs(actual.lfHeight);
+        seen.bold = actual.lfWeight >= FW_BOLD;
+        seen.underline = actual.lfUnderline != 0;
+        return seen;
+    }
+
+    std::string Caption() override { return Narrow(Text(m_dialog)); }
+    PixelRect Client() override {
+        RECT client{};
+        GetClientRect(m_dialog, &client);
+        return {0, 0, client.right, client.bottom};
+    }
+    Rect Frame() override { return WindowFrame(m_dialog); }
+    Rect OwnerFrame() override { return WindowFrame(m_owner); }
+    Rect WorkArea() override {
+        RECT area{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        return {area.left, area.top, area.right, area.bottom};
+    }
+    WindowHandle Handle() override { return m_dialog; }
+    Rgb HighlightText() override {
+        const COLORREF colour = GetSysColor(COLOR_HIGHLIGHTTEXT);
+        return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+    }
+    double DeviceRatio() override { return 1.0; }
+    about_view_cases::Picture Kept() override { return ToPicture(Read(m_view.KeptImage())); }
+    about_view_cases::Picture Shown() override {
+        RedrawWindow(m_dialog, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        return ToPicture(Capture(m_dialog));
+    }
+    std::optional<AboutControlId> Focused() override {
+        HWND focus = GetFocus();
+        for (size_t slot = 0; slot < kAboutControlCount; ++slot) {
+            const auto id = static_cast<AboutControlId>(slot);
+            if (focus && m_view.Control(id) == focus) {
+                return id;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void Give(about_view_cases::Input input, AboutControlId on) override {
+        using about_view_cases::Input;
+        HWND control = m_view.Control(on);
+        switch (input) {
+            case Input::kClick:
+                SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+                SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+                break;
+            case Input::kPressThenReleaseOutside:
+                SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+                SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(-5, -5));
+                break;
+            case Input::kEnter:
+            case Input::kEscape: {
+                const WPARAM key = input == Input::kEnter ? VK_RETURN : VK_ESCAPE;
+                HWND focus = GetFocus() ? GetFocus() : m_dialog;
+                PostMessageW(focus, WM_KEYDOWN, key, 0);
+                PostMessageW(focus, WM_KEYUP, key, 0);
+                Deliver();
+                break;
+            }
+            case Input::kCloseBox:
+                SendMessageW(m_dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
+        }
+        if (GetCapture() == control) {
+            ReleaseCapture();
+        }
+    }
+    bool IsOpen() override { return IsWindow(m_dialog) && IsWindowVisible(m_dialog); }
+
+private:
+    static Rect WindowFrame(HWND window) {
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        return {frame.left, frame.top, frame.right, frame.bottom};
+    }
+
+    static about_view_cases::Picture ToPicture(const Image& image) {
+        about_view_cases::Picture picture{image.width, image.height, {}};
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const COLORREF c = image.At(x, y);
+                picture.pixels.push_back({GetRValue(c), GetGValue(c), GetBValue(c)});
+            }
+        }
+        return picture;
+    }
+
+    // Over a control, the window sets the hand: the program's picture at the pointer size of
+    // the DPI, its hot spot at the fingertip.
+    bool ShowsTheHand(HWND control) {
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        const HCURSOR arrow = GetCursor();
+        if (!SendMessageW(m_dialog, WM_SETCURSOR, reinterpret_cast<WPARAM>(control),
+                          MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) ||
+            GetCursor() == arrow) {
+            return false;
+        }
+        ICONINFO info{};
+        if (!GetIconInfo(GetCursor(), &info)) {
+            return false;
+        }
+        BITMAP mask{};
+        GetObjectW(info.hbmMask, sizeof(mask), &mask);
+        const int size = mask.bmWidth;
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+        return !info.fIcon && info.xHotspot == static_cast<DWORD>(12 * size / 32) &&
+               info.yHotspot == static_cast<DWORD>(1 * size / 32);
+    }
+
+    // The posted input as the modal wait hands it on: the window's own routing first.
+    void Deliver() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (!m_view.PreTranslateMessage(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+    }
+
+    frmAbout& m_view;
+    HWND m_dialog;
+    HWND m_owner;
+};
+
+class Win32AboutHarness final : public about_view_cases::AboutHarness {
+public:
+    using RunOpening = std::function<void(Opening&, const std::function<void()>&)>;
+    Win32AboutHarness(HWND owner, RunOpening run) : m_owner(owner), m_run(std::move(run)) {}
+
+    void Open(const std::function<void(AboutView&)>& load,
+              const std::function<void(AboutView&, about_view_cases::ContractForm&,
+                                       about_view_cases::AboutProbe&)>& inside) override {
+        frmAbout view(GetModuleHandleW(nullptr));
+        about_view_cases::ContractForm form(view, load);
+        Opening opening;
+        opening.body = [&](HWND dialog) {
+            Win32AboutProbe probe(view, dialog, m_owner);
+            inside(view, form, probe);
+        };
+        m_run(opening, [&] { view.ShowModal(m_owner, form); });
+    }
+
+private:
+    HWND m_owner;
+    RunOpening m_run;
+};
+
+TEST_F(AboutDialogTest, KeepsTheAboutWindowContract) {
+    Win32AboutHarness harness(owner, [this](Opening& opening, const std::function<void()>& modal) {
+        Run(opening, modal);
+    });
+    about_view_cases::RunAboutViewCases(harness);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <regex>
 #include <span>
 #include <string>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -100,22 +100,20 @@ private:
 // description. kAnyHresult takes any negative number with a description that is not empty;
 // any other number must be it, with the platform's own description of it.
 inline testing::AssertionResult IsErrorText(FileFixture& fixture, const std::string& text,
-                                            int32_t expected, std::string_view lineEnd) {
-    static const std::regex form("(-?[0-9]+)\r?\n([^\r\n].*)", std::regex::extended);
+                                            int32_t expected, const std::string& lineEnd) {
+    const std::regex form("(-?[0-9]+)" + lineEnd + "([^\r\n].*)", std::regex::extended);
     std::smatch parts;
-    if (!std::regex_match(text, parts, form) ||
-        text.find(lineEnd) == std::string::npos) {
+    if (!std::regex_match(text, parts, form)) {
         return testing::AssertionFailure() << "not number, line end, description: [" << text << "]";
     }
-    const long long number = std::stoll(parts[1].str());
     if (expected == kAnyHresult) {
-        if (number >= 0) {
+        if (std::stoll(parts[1].str()) >= 0) {
             return testing::AssertionFailure() << "a failure's HRESULT is negative: " << text;
         }
         return testing::AssertionSuccess();
     }
-    const std::string wanted = std::to_string(expected) + std::string(lineEnd) +
-                               fixture.ErrorDescription(expected);
+    const std::string wanted =
+        std::to_string(expected) + lineEnd + fixture.ErrorDescription(expected);
     if (text != wanted) {
         return testing::AssertionFailure() << "[" << text << "] is not [" << wanted << "]";
     }
@@ -130,9 +128,24 @@ inline std::string Describe(const std::vector<SeenBox>& boxes) {
     return text;
 }
 
+// --- The suite each platform instantiates -----------------------------------------------------
+
+template <class Fixture>
+class FileUtilityContract : public testing::Test {
+    static_assert(std::is_base_of_v<FileFixture, Fixture>);
+
+protected:
+    void SetUp() override { ASSERT_FALSE(fixture.Folder().empty()); }
+
+    Fixture fixture;
+};
+
+TYPED_TEST_SUITE_P(FileUtilityContract);
+
 // --- clsFile ------------------------------------------------------------------------------
 
-inline void RunExistFileCases(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, ExistFile) {
+    FileFixture& fixture = this->fixture;
     ASSERT_NO_FATAL_FAILURE(LayOut(fixture, kExistFileLayout));
     for (const ExistFileCase& c : kExistFileCases) {
         SCOPED_TRACE(c.name);
@@ -143,7 +156,8 @@ inline void RunExistFileCases(FileFixture& fixture) {
 
 // A file deeper than Windows' MAX_PATH (260 characters) is found like any other: the whole
 // path reaches the query, not a cut copy of it.
-inline void RunExistFileLongPath(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, ExistFileTakesAPathLongerThanMaxPathWhole) {
+    FileFixture& fixture = this->fixture;
     std::string deep = fixture.Folder();
     size_t characters = NativePath(deep).native().size();
     std::string segment;
@@ -165,7 +179,8 @@ inline void RunExistFileLongPath(FileFixture& fixture) {
 
 // Each selector gives the count the system reports, as ten-thousandths. Other programs write
 // to the same disks, so the counts are compared only when the system's answer held still.
-inline void RunDiskSpaceCounts(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, DiskFreeSpaceGivesTheSystemsCounts) {
+    FileFixture& fixture = this->fixture;
     const std::string japanese = Spell(fixture, "@/容量");
     ASSERT_TRUE(fixture.MakeFolder(japanese));
     for (const std::string& path : {fixture.Folder(), fixture.RootOf(fixture.Folder()), japanese}) {
@@ -200,7 +215,8 @@ inline void RunDiskSpaceCounts(FileFixture& fixture) {
     }
 }
 
-inline void RunDiskSpaceSentinels(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, DiskFreeSpaceSentinels) {
+    FileFixture& fixture = this->fixture;
     for (const DiskSpaceCase& c : kDiskSpaceCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fixture.File().F_GetDiskFreeSpace2(Spell(fixture, c.path), c.sw).tenThousandths,
@@ -208,14 +224,16 @@ inline void RunDiskSpaceSentinels(FileFixture& fixture) {
     }
 }
 
-inline void RunFindDialogShowsTheFolder(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, FindDialogShowsTheFolder) {
+    FileFixture& fixture = this->fixture;
     const std::string target = Spell(fixture, "@/検索 フォルダ-") + fixture.UniqueTag();
     ASSERT_TRUE(fixture.MakeFolder(target));
     EXPECT_EQ(fixture.File().F_OpenFindDialog(nullptr, target), "");
     EXPECT_TRUE(fixture.WaitUntilFolderShown(target));
 }
 
-inline void RunFindDialogFailures(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, FindDialogFailures) {
+    FileFixture& fixture = this->fixture;
     ASSERT_NO_FATAL_FAILURE(LayOut(fixture, kFindDialogLayout));
     for (const FindDialogCase& c : kFindDialogCases) {
         SCOPED_TRACE(c.name);
@@ -226,7 +244,8 @@ inline void RunFindDialogFailures(FileFixture& fixture) {
 
 // --- clsFileExe: documents and their programs ------------------------------------------------
 
-inline void RunExecuteFileRelationOpens(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, ExecuteFileRelationOpensTheDocument) {
+    FileFixture& fixture = this->fixture;
     for (const char* stem : {"Readme-", "ドキュメント 1-"}) {
         SCOPED_TRACE(stem);
         const std::string document = Spell(fixture, "@/") + stem + fixture.UniqueTag() + ".txt";
@@ -245,7 +264,8 @@ inline void RunExecuteFileRelationOpens(FileFixture& fixture) {
     EXPECT_TRUE(fixture.WaitUntilOpened(relative));
 }
 
-inline void RunExecuteFileRelationFailures(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, ExecuteFileRelationFailures) {
+    FileFixture& fixture = this->fixture;
     ASSERT_NO_FATAL_FAILURE(LayOut(fixture, kOpenLayout));
     for (const OpenCase& c : kExecuteFileRelationCases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +279,8 @@ inline void RunExecuteFileRelationFailures(FileFixture& fixture) {
     EXPECT_EQ(fixture.Exe().F_ExecuteFileRelation(document), kNoAssociation);
 }
 
-inline void RunOpenBrowserFailures(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, OpenBrowserFailures) {
+    FileFixture& fixture = this->fixture;
     // Not where a name without a scheme is read from.
     const CurrentFolder current(fixture.Folder());
     for (const OpenCase& c : kOpenBrowserCases) {
@@ -269,7 +290,8 @@ inline void RunOpenBrowserFailures(FileFixture& fixture) {
     }
 }
 
-inline void RunGetPathWithRelation(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, GetPathWithRelation) {
+    FileFixture& fixture = this->fixture;
     ASSERT_NO_FATAL_FAILURE(LayOut(fixture, kRelationLayout));
     EXPECT_EQ(fixture.Exe().F_GetPathWithRelation(Spell(fixture, "@/メモ.txt")),
               fixture.ProgramForTextDocuments());
@@ -291,7 +313,8 @@ inline void ExpectCopied(FileFixture& fixture, const std::string& source, const 
               std::filesystem::last_write_time(NativePath(source), error));
 }
 
-inline void RunFileCopyCopies(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, FileCopyCopies) {
+    FileFixture& fixture = this->fixture;
     const std::string target = Spell(fixture, "@/コピー先");
     ASSERT_TRUE(fixture.MakeFolder(target));
     for (const std::string name : {"copy.dat", "複写する名前.dat"}) {
@@ -337,7 +360,8 @@ inline void RunFileCopyCopies(FileFixture& fixture) {
     }
 }
 
-inline void RunFileCopyOverAnExistingFile(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, FileCopyOverAnExistingFileAsksFirst) {
+    FileFixture& fixture = this->fixture;
     const std::string source = Spell(fixture, "@/same.txt");
     const std::string target = Spell(fixture, "@/target");
     const std::string existing = Spell(fixture, "@/target/same.txt");
@@ -360,7 +384,8 @@ inline void RunFileCopyOverAnExistingFile(FileFixture& fixture) {
     }
 }
 
-inline void RunFileCopyFailures(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, FileCopyFailures) {
+    FileFixture& fixture = this->fixture;
     ASSERT_NO_FATAL_FAILURE(LayOut(fixture, kCopyFailureLayout));
     for (const CopyFailureCase& c : kCopyFailureCases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +393,13 @@ inline void RunFileCopyFailures(FileFixture& fixture) {
         EXPECT_EQ(fixture.Exe().F_FileCopy(nullptr, Spell(fixture, c.from), Spell(fixture, c.to)),
                   c.expected.On(fixture.Side()))
             << Describe(boxes->Seen());
-        EXPECT_FALSE(fixture.Exists(Spell(fixture, "@/target/present.dat")));
+        if (const int questions = kCopyFailureQuestions.On(fixture.Side());
+            questions != kTheShellsOwn) {
+            EXPECT_EQ(static_cast<int>(boxes->Seen().size()), questions) << Describe(boxes->Seen());
+        }
+        std::error_code error;
+        EXPECT_TRUE(std::filesystem::is_empty(NativePath(Spell(fixture, "@/target")), error))
+            << error.message();
         EXPECT_FALSE(fixture.Exists(Spell(fixture, "@/tree/inner/tree")));
         EXPECT_EQ(fixture.ReadFile(Spell(fixture, "@/present.dat")), "present");
     }
@@ -376,7 +407,8 @@ inline void RunFileCopyFailures(FileFixture& fixture) {
 
 // What is deleted to the trash can be restored from there: the trash holds its contents and
 // where it came from.
-inline void RunFileDeleteTrashOrForGood(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, FileDeleteToTheTrashOrForGood) {
+    FileFixture& fixture = this->fixture;
     for (const DeleteCase& c : kDeleteCases) {
         SCOPED_TRACE(c.iFlg);
         const std::string name = "削除 " + std::to_string(c.iFlg) + "-" + fixture.UniqueTag();
@@ -402,7 +434,8 @@ inline void RunFileDeleteTrashOrForGood(FileFixture& fixture) {
 
 // One NUL between two names makes a list of two: both go in one operation, with one
 // question where there is one.
-inline void RunFileDeleteTwoNames(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, FileDeleteOfTwoNamesJoinedByOneNul) {
+    FileFixture& fixture = this->fixture;
     for (const DeleteCase& c : kDeleteCases) {
         SCOPED_TRACE(c.iFlg);
         const std::string tag = std::to_string(c.iFlg) + "-" + fixture.UniqueTag();
@@ -430,7 +463,8 @@ inline void RunFileDeleteTwoNames(FileFixture& fixture) {
     }
 }
 
-inline void RunFileDeleteDeclined(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, FileDeleteThatTheUserDeclinesDeletesNothing) {
+    FileFixture& fixture = this->fixture;
     const std::string file = Spell(fixture, "@/keep.txt");
     ASSERT_TRUE(fixture.MakeFile(file, "keep"));
     const auto boxes = fixture.WatchBoxes({Answer::kNo});
@@ -439,7 +473,8 @@ inline void RunFileDeleteDeclined(FileFixture& fixture) {
     EXPECT_EQ(boxes->Seen().size(), 1u) << Describe(boxes->Seen());
 }
 
-inline void RunFileDeleteFailures(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, FileDeleteFailures) {
+    FileFixture& fixture = this->fixture;
     const std::string canary = Spell(fixture, "@/canary.dat");
     const CurrentFolder current(fixture.Folder());
     for (const DeleteFailureCase& c : kDeleteFailureCases) {
@@ -462,19 +497,10 @@ inline void RunFileDeleteFailures(FileFixture& fixture) {
 
 // --- clsFileExe: shortcuts ------------------------------------------------------------------
 
-inline void RunCreateLnkAndReadBack(FileFixture& fixture) {
-    const bool readable = fixture.ReadsLinkTargets();
-    const struct {
-        const char* name;
-        std::string_view target;
-        bool folder;
-        std::string_view link;
-    } cases[] = {
-        {"ascii", "@/target.txt", false, "@/link|"},
-        {"Japanese", "@/日本語の目的地.txt", false, "@/日本語のショートカット|"},
-        {"a folder", "@/フォルダ", true, "@/folder link|"},
-    };
-    for (const auto& c : cases) {
+// Each shortcut F_CreateLNK writes leads to its target, read by the platform's own means
+// and, where the platform's shortcut object reads targets at all, by F_GetPathFromLNK.
+inline void ExpectWrittenLinks(FileFixture& fixture, bool readBack) {
+    for (const WrittenLink& c : kWrittenLinks) {
         SCOPED_TRACE(c.name);
         const std::string target = Spell(fixture, c.target);
         const std::string link = Spell(fixture, c.link);
@@ -482,25 +508,36 @@ inline void RunCreateLnkAndReadBack(FileFixture& fixture) {
         const auto boxes = fixture.WatchBoxes({});
         EXPECT_EQ(fixture.Exe().F_CreateLNK(target, link), "");
         EXPECT_EQ(fixture.LinkTarget(link), target);
-        if (readable) {
+        if (readBack) {
             EXPECT_EQ(fixture.Exe().F_GetPathFromLNK(link, 0), target);
         }
         EXPECT_TRUE(boxes->Seen().empty()) << Describe(boxes->Seen());
     }
     // An existing shortcut is pointed somewhere else. (Where a relative target leads is the
     // shortcut object's to say: Wine's reads it from the Desktop folder, the Linux class
-    // from the current folder; each platform's own tests hold that.)
+    // from the current folder; the Linux tests hold that.)
     const std::string other = Spell(fixture, "@/other.txt");
     ASSERT_TRUE(fixture.MakeFile(other, "other"));
     const std::string link = Spell(fixture, "@/link|");
     EXPECT_EQ(fixture.Exe().F_CreateLNK(other, link), "");
     EXPECT_EQ(fixture.LinkTarget(link), other);
-    if (readable) {
+    if (readBack) {
         EXPECT_EQ(fixture.Exe().F_GetPathFromLNK(link, 0), other);
     }
 }
 
-inline void RunCreateLnkFailures(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, CreateLnkWritesAShortcutToTheTarget) {
+    ExpectWrittenLinks(this->fixture, false);
+}
+TYPED_TEST_P(FileUtilityContract, GetPathFromLnkReadsBackWhatCreateLnkWrote) {
+    if (!this->fixture.ReadsLinkTargets()) {
+        GTEST_SKIP() << "this platform's shortcut object cannot read a target back";
+    }
+    ExpectWrittenLinks(this->fixture, true);
+}
+
+TYPED_TEST_P(FileUtilityContract, CreateLnkFailures) {
+    FileFixture& fixture = this->fixture;
     ASSERT_NO_FATAL_FAILURE(LayOut(fixture, kLinkFailureLayout));
     for (const LinkFailureCase& c : kLinkFailureCases) {
         SCOPED_TRACE(c.name);
@@ -524,7 +561,8 @@ inline void RunCreateLnkFailures(FileFixture& fixture) {
     EXPECT_FALSE(fixture.Exists(Spell(fixture, "@/no-such-folder")));
 }
 
-inline void RunGetPathFromLnkFailures(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, GetPathFromLnkFailures) {
+    FileFixture& fixture = this->fixture;
     ASSERT_NO_FATAL_FAILURE(LayOut(fixture, kLinkReadFailureLayout));
     for (const LinkReadFailureCase& c : kLinkReadFailureCases) {
         SCOPED_TRACE(c.name);
@@ -545,7 +583,8 @@ inline void RunGetPathFromLnkFailures(FileFixture& fixture) {
 
 // --- clsFileExe: property sheets and programs -------------------------------------------------
 
-inline void RunShowPropetyFailures(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, ShowPropetyFailures) {
+    FileFixture& fixture = this->fixture;
     for (const std::string_view spelled : kNoPropertyPaths) {
         const std::string file = Spell(fixture, spelled);
         SCOPED_TRACE(file.substr(0, 60));
@@ -555,17 +594,10 @@ inline void RunShowPropetyFailures(FileFixture& fixture) {
     }
 }
 
-inline void RunShellWaitProcessWaits(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, ShellWaitProcessWaitsForTheEnd) {
+    FileFixture& fixture = this->fixture;
     using Clock = std::chrono::steady_clock;
-    const struct {
-        const char* name;
-        int milliseconds;
-        std::string_view marker;
-    } cases[] = {
-        {"two seconds", 2000, "@/ids.txt"},
-        {"at once, Japanese argument", 0, "@/識別子.txt"},
-    };
-    for (const auto& c : cases) {
+    for (const WaitCase& c : kWaitCases) {
         SCOPED_TRACE(c.name);
         const std::string marker = Spell(fixture, c.marker);
         const auto start = Clock::now();
@@ -580,7 +612,8 @@ inline void RunShellWaitProcessWaits(FileFixture& fixture) {
     }
 }
 
-inline void RunShellWaitProcessStartFailures(FileFixture& fixture) {
+TYPED_TEST_P(FileUtilityContract, ShellWaitProcessStartFailures) {
+    FileFixture& fixture = this->fixture;
     ASSERT_NO_FATAL_FAILURE(LayOut(fixture, kStartFailureLayout));
     for (const StartFailureCase& c : kStartFailureCases) {
         SCOPED_TRACE(c.name);
@@ -598,100 +631,15 @@ inline void RunShellWaitProcessStartFailures(FileFixture& fixture) {
     }
 }
 
-// --- The suite each platform instantiates -----------------------------------------------------
-
-template <class Fixture>
-class FileUtilityContract : public testing::Test {
-    static_assert(std::is_base_of_v<FileFixture, Fixture>);
-
-protected:
-    void SetUp() override { ASSERT_FALSE(fixture.Folder().empty()); }
-
-    Fixture fixture;
-};
-
-TYPED_TEST_SUITE_P(FileUtilityContract);
-
-TYPED_TEST_P(FileUtilityContract, ExistFile) {
-    RunExistFileCases(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, ExistFileTakesAPathLongerThanMaxPathWhole) {
-    RunExistFileLongPath(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, DiskFreeSpaceGivesTheSystemsCounts) {
-    RunDiskSpaceCounts(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, DiskFreeSpaceSentinels) {
-    RunDiskSpaceSentinels(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, FindDialogShowsTheFolder) {
-    RunFindDialogShowsTheFolder(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, FindDialogFailures) {
-    RunFindDialogFailures(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, ExecuteFileRelationOpensTheDocument) {
-    RunExecuteFileRelationOpens(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, ExecuteFileRelationFailures) {
-    RunExecuteFileRelationFailures(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, OpenBrowserFailures) {
-    RunOpenBrowserFailures(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, GetPathWithRelation) {
-    RunGetPathWithRelation(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, FileCopyCopies) {
-    RunFileCopyCopies(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, FileCopyOverAnExistingFileAsksFirst) {
-    RunFileCopyOverAnExistingFile(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, FileCopyFailures) {
-    RunFileCopyFailures(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, FileDeleteToTheTrashOrForGood) {
-    RunFileDeleteTrashOrForGood(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, FileDeleteOfTwoNamesJoinedByOneNul) {
-    RunFileDeleteTwoNames(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, FileDeleteThatTheUserDeclinesDeletesNothing) {
-    RunFileDeleteDeclined(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, FileDeleteFailures) {
-    RunFileDeleteFailures(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, CreateLnkAndReadBack) {
-    RunCreateLnkAndReadBack(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, CreateLnkFailures) {
-    RunCreateLnkFailures(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, GetPathFromLnkFailures) {
-    RunGetPathFromLnkFailures(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, ShowPropetyFailures) {
-    RunShowPropetyFailures(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, ShellWaitProcessWaitsForTheEnd) {
-    RunShellWaitProcessWaits(this->fixture);
-}
-TYPED_TEST_P(FileUtilityContract, ShellWaitProcessStartFailures) {
-    RunShellWaitProcessStartFailures(this->fixture);
-}
-
-REGISTER_TYPED_TEST_SUITE_P(FileUtilityContract, ExistFile,
-                            ExistFileTakesAPathLongerThanMaxPathWhole,
-                            DiskFreeSpaceGivesTheSystemsCounts, DiskFreeSpaceSentinels,
-                            FindDialogShowsTheFolder, FindDialogFailures,
-                            ExecuteFileRelationOpensTheDocument, ExecuteFileRelationFailures,
-                            OpenBrowserFailures, GetPathWithRelation, FileCopyCopies,
-                            FileCopyOverAnExistingFileAsksFirst, FileCopyFailures,
-                            FileDeleteToTheTrashOrForGood, FileDeleteOfTwoNamesJoinedByOneNul,
-                            FileDeleteThatTheUserDeclinesDeletesNothing, FileDeleteFailures, CreateLnkAndReadBack, CreateLnkFailures,
-                            GetPathFromLnkFailures, ShowPropetyFailures,
-                            ShellWaitProcessWaitsForTheEnd, ShellWaitProcessStartFailures);
+REGISTER_TYPED_TEST_SUITE_P(
+    FileUtilityContract, ExistFile, ExistFileTakesAPathLongerThanMaxPathWhole,
+    DiskFreeSpaceGivesTheSystemsCounts, DiskFreeSpaceSentinels, FindDialogShowsTheFolder,
+    FindDialogFailures, ExecuteFileRelationOpensTheDocument, ExecuteFileRelationFailures,
+    OpenBrowserFailures, GetPathWithRelation, FileCopyCopies, FileCopyOverAnExistingFileAsksFirst,
+    FileCopyFailures, FileDeleteToTheTrashOrForGood, FileDeleteOfTwoNamesJoinedByOneNul,
+    FileDeleteThatTheUserDeclinesDeletesNothing, FileDeleteFailures,
+    CreateLnkWritesAShortcutToTheTarget, GetPathFromLnkReadsBackWhatCreateLnkWrote,
+    CreateLnkFailures, GetPathFromLnkFailures, ShowPropetyFailures, ShellWaitProcessWaitsForTheEnd,
+    ShellWaitProcessStartFailures);
 
 }  // namespace pendrel::file_cases

@@ -248,7 +248,8 @@ inline constexpr FindDialogCase kFindDialogCases[] = {
     {"missing parent", "@/missing/inner", Same(kFindNotFound)},
     // Wine's shell answers 11 for an empty name, a code without a text of its own.
     {"empty", "", Apart(" 11その他のエラー"sv, kFindNotFound)},
-    {"through a file", "@/file.txt/inner", Apart(kFindNotFound, "ファイルのパスが見つかりません。"sv)},
+    {"through a file", "@/file.txt/inner",
+     Apart(kFindNotFound, "ファイルのパスが見つかりません。"sv)},
     // Searching is a folder's verb: a file has none.
     {"a file", "@/file.txt", Same(" 31その他のエラー"sv)},
     {"NUL after an existing folder", "@\0junk"sv, Same(kFindNotFound)},
@@ -307,6 +308,9 @@ inline constexpr std::string_view kNoProgramPaths[] = {
 
 // --- clsFileExe: copy and delete through the shell ---
 
+// The shell's own questions and error boxes, where a row does not count them.
+inline constexpr int kTheShellsOwn = -1;
+
 // F_FileCopy of what cannot be copied: the shell's code, and nothing copied. Wine's shell
 // reports a copy onto itself, into itself or of a folder onto a file as done, and leaves
 // everything as it was; the Linux class gives the codes of Windows' shell.
@@ -326,13 +330,14 @@ inline constexpr Made kCopyFailureLayout[] = {
 inline constexpr CopyFailureCase kCopyFailureCases[] = {
     // Wine's shell answers its "unknown error" for a source that is not there.
     {"missing", "@/missing.dat", "@/target", Apart<int32_t>(0x402, 2)},
-    {"one of two missing", "@/present.dat\0@/missing.dat"sv, "@/target",
-     Apart<int32_t>(0x402, 2)},
+    {"one of two missing", "@/present.dat\0@/missing.dat"sv, "@/target", Apart<int32_t>(0x402, 2)},
     {"empty", "", "@/target", Same<int32_t>(5)},
-    {"onto itself", "@/present.dat", "@", Apart<int32_t>(0, 0x71)},             // DE_SAMEFILE
-    {"folder into itself", "@/tree", "@/tree/inner", Apart<int32_t>(0, 0x76)},  // DE_DESTSUBTREE
+    {"onto itself", "@/present.dat", "@", Apart<int32_t>(0, 0x71)},              // DE_SAMEFILE
+    {"folder into itself", "@/tree", "@/tree/inner", Apart<int32_t>(0, 0x76)},   // DE_DESTSUBTREE
     {"folder onto a file", "@/tree", "@/present.dat", Apart<int32_t>(0, 0x7E)},  // DE_FLDDESTISFILE
 };
+// The Linux class finds each of these before it asks anything.
+inline constexpr PerSide<int> kCopyFailureQuestions = Apart(kTheShellsOwn, 0);
 
 // F_FileCopy over a file that is there: the shell asks first, and only Yes replaces it.
 // Wine's shell reports a declined replace as done.
@@ -376,10 +381,8 @@ struct DeleteFailureCase {
     std::string_view files;
     std::string_view expected;
     PerSide<bool> canaryStays;
-    PerSide<int> questions;  // kTheShellsOwn: not counted
+    PerSide<int> questions;
 };
-
-inline constexpr int kTheShellsOwn = -1;
 
 inline constexpr DeleteFailureCase kDeleteFailureCases[] = {
     {"missing", "@/missing.dat", "2", Same(true), Apart(kTheShellsOwn, 0)},
@@ -390,6 +393,20 @@ inline constexpr DeleteFailureCase kDeleteFailureCases[] = {
 };
 
 // --- clsFileExe: shortcuts ---
+
+// The shortcuts that F_CreateLNK writes, as the platform itself reads them.
+struct WrittenLink {
+    const char* name;
+    std::string_view target;
+    bool folder;  // the target is a folder
+    std::string_view link;
+};
+
+inline constexpr WrittenLink kWrittenLinks[] = {
+    {"ascii", "@/target.txt", false, "@/link|"},
+    {"Japanese", "@/日本語の目的地.txt", false, "@/日本語のショートカット|"},
+    {"a folder", "@/フォルダ", true, "@/folder link|"},
+};
 
 // The shell object's errors are HRESULTs: any negative number, with a description.
 inline constexpr int32_t kAnyHresult = 0;
@@ -461,13 +478,26 @@ inline constexpr LinkReadFailureCase kLinkReadFailureCases[] = {
 
 // F_ShowPropety of a name that does not exist: the name and why nothing was shown, and no
 // dialog from the shell.
-inline constexpr std::string_view kNoPropertySheet = "のプロパティダイアログが表示できませんでした！";
+inline constexpr std::string_view kNoPropertySheet =
+    "のプロパティダイアログが表示できませんでした！";
 
 inline constexpr std::string_view kNoPropertyPaths[] = {
     "@/missing.txt",
     "@/存在しない.txt",
     "",
     kLongName,
+};
+
+// F_ShellWaitProcess returns 0 once the started program has ended, and not before.
+struct WaitCase {
+    const char* name;
+    int milliseconds;         // how long the program sleeps
+    std::string_view marker;  // what it writes as its last act
+};
+
+inline constexpr WaitCase kWaitCases[] = {
+    {"two seconds", 2000, "@/ids.txt"},
+    {"at once, Japanese argument", 0, "@/識別子.txt"},
 };
 
 // F_ShellWaitProcess of what cannot be started: the error reaches the caller with the

@@ -10,8 +10,8 @@
 #include <map>
 #include <system_error>
 
-#include "fileutil_test_support.h"
 #include "file_utility_case_runner.h"
+#include "fileutil_test_support.h"
 #include "qt/utilities_qt.h"
 
 namespace pendrel::test {
@@ -184,8 +184,7 @@ public:
         const std::string info = ReadBytes(note);
         if (const size_t from = info.find("\nPath="); from != std::string::npos) {
             const std::string written = info.substr(from + 6, info.find('\n', from + 1) - from - 6);
-            item.from =
-                QUrl::fromPercentEncoding(QByteArray::fromStdString(written)).toStdString();
+            item.from = QUrl::fromPercentEncoding(QByteArray::fromStdString(written)).toStdString();
         }
         std::error_code ignored;
         fs::remove_all(trashed, ignored);
@@ -235,8 +234,7 @@ public:
             fs::permissions(sleeper, fs::perms::owner_all);
         }
         char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%d.%03d", milliseconds / 1000,
-                      milliseconds % 1000);
+        std::snprintf(seconds, sizeof seconds, "%d.%03d", milliseconds / 1000, milliseconds % 1000);
         return "\"" + sleeper.string() + "\" " + seconds + " \"" + marker + "\"";
     }
     std::string ErrorDescription(int32_t number) override {

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialog_watcher.h"
@@ -203,7 +203,8 @@ std::string PercentDecoded(std::string_view text) {
     std::string decoded;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            decoded += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            decoded +=
+                static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
             i += 2;
         } else {
             decoded += text[i];
@@ -291,8 +292,10 @@ public:
     }
 
 private:
-    static constexpr std::pair<int, Answer> kButtons[] = {
-        {IDOK, Answer::kOk}, {IDYES, Answer::kYes}, {IDNO, Answer::kNo}, {IDCANCEL, Answer::kCancel}};
+    static constexpr std::pair<int, Answer> kButtons[] = {{IDOK, Answer::kOk},
+                                                          {IDYES, Answer::kYes},
+                                                          {IDNO, Answer::kNo},
+                                                          {IDCANCEL, Answer::kCancel}};
 
     static std::vector<int> Ids(const std::vector<Answer>& answers) {
         std::vector<int> ids;
@@ -334,10 +337,10 @@ public:
             return false;
         }
         DWORD written = 0;
-        const bool whole = bytes.empty() ||
-                           (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()),
-                                      &written, nullptr) &&
-                            written == bytes.size());
+        const bool whole =
+            bytes.empty() ||
+            (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+             written == bytes.size());
         CloseHandle(file);
         return whole;
     }
@@ -347,16 +350,16 @@ public:
         const std::wstring name = Widen(path);
         // The attributes really are there, so that -1 is not for a plain file.
         return MakeFile(path, "hidden") && SetFileAttributesW(name.c_str(), kAttributes) &&
-               (GetFileAttributesW(name.c_str()) & (FILE_ATTRIBUTE_READONLY |
-                                                    FILE_ATTRIBUTE_HIDDEN)) ==
+               (GetFileAttributesW(name.c_str()) &
+                (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) ==
                    (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     }
     bool MakeFolder(const std::string& path) override { return MakeFolders(Widen(path)); }
     bool MakeLink(const std::string& target, const std::string& path) override {
         const ComApartment apartment;
         IShellLinkW* link = nullptr;
-        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_IShellLinkW, reinterpret_cast<void**>(&link)))) {
+        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                    reinterpret_cast<void**>(&link)))) {
             return false;
         }
         IPersistFile* file = nullptr;
@@ -383,8 +386,8 @@ public:
     std::string LinkTarget(const std::string& path) override {
         const ComApartment apartment;
         IShellLinkW* link = nullptr;
-        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_IShellLinkW, reinterpret_cast<void**>(&link)))) {
+        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                    reinterpret_cast<void**>(&link)))) {
             return "(no link object)";
         }
         std::string target = "(not readable)";

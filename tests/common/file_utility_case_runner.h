@@ -1,6 +1,6 @@
 // Runs the file utilities' contract against one platform: a typed test suite that each
 // platform instantiates with its FileFixture,
-//   INSTANTIATE_TYPED_TEST_SUITE_P(Wine, FileUtilityContract, Win32FileFixture);
+//   INSTANTIATE_TYPED_TEST_SUITE_P(Win32FileContract, FileUtilityContract, Win32FileFixture);
 #pragma once
 
 #include <gtest/gtest.h>

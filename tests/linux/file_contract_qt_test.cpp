@@ -252,5 +252,5 @@ private:
 }  // namespace pendrel::test
 
 namespace pendrel::file_cases {
-INSTANTIATE_TYPED_TEST_SUITE_P(Linux, FileUtilityContract, test::LinuxFileFixture);
+INSTANTIATE_TYPED_TEST_SUITE_P(QtFileContract, FileUtilityContract, test::LinuxFileFixture);
 }  // namespace pendrel::file_cases

@@ -431,18 +431,23 @@ public:
         const fs::path trash = WineTrashFolder();
         const fs::path trashed = trash / L"files" / name;
         const fs::path note = trash / L"info" / (name + L".trashinfo");
-        file_cases::TrashedItem item;
-        item.bytes = ReadWholeFile(trashed.wstring()).value_or("(not in Wine's trash folder)");
+        const std::optional<std::string> bytes = ReadWholeFile(trashed.wstring());
         const std::string info = ReadWholeFile(note.wstring()).value_or("");
-        if (const size_t from = info.find("\nPath="); from != std::string::npos) {
-            const size_t end = info.find('\n', from + 1);
-            item.from = Narrow(DosFileName(PercentDecoded(info.substr(from + 6, end - from - 6))));
-        }
         std::error_code ignored;
         fs::remove(trashed, ignored);
         fs::remove(note, ignored);
-        if (!listed) {
+        if (!listed && !bytes) {
             return std::nullopt;
+        }
+        file_cases::TrashedItem item;
+        // The shell's list and Wine's folder must agree; where they do not, say so.
+        item.bytes = listed && bytes
+                         ? *bytes
+                         : std::string("listed by the shell: ") + (listed ? "yes" : "no") +
+                               ", in Wine's trash folder: " + (bytes ? "yes" : "no");
+        if (const size_t from = info.find("\nPath="); from != std::string::npos) {
+            const size_t end = info.find('\n', from + 1);
+            item.from = Narrow(DosFileName(PercentDecoded(info.substr(from + 6, end - from - 6))));
         }
         return item;
     }
@@ -503,7 +508,7 @@ private:
 }  // namespace
 
 namespace file_cases {
-INSTANTIATE_TYPED_TEST_SUITE_P(Wine, FileUtilityContract, Win32FileFixture);
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32FileContract, FileUtilityContract, Win32FileFixture);
 }  // namespace file_cases
 
 }  // namespace pendrel

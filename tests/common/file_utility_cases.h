@@ -230,9 +230,9 @@ inline constexpr DiskSpaceCase kDiskSpaceCases[] = {
     {"Sw 32767", "@", 32767, 0},
 };
 
-// F_OpenFindDialog of what cannot be searched: the search window's message table. The
-// codes are the shell's, and Wine's shell gives "file not found" (2) where the Linux class
-// says a part of the path is no folder (3), as Windows itself does.
+// F_OpenFindDialog of what cannot be searched: the search window's message table for the
+// shell's code. Wine's shell gives "file not found" (2) for a path through a file, where
+// the Linux class says the path is not found (3).
 struct FindDialogCase {
     const char* name;
     std::string_view folder;
@@ -272,7 +272,8 @@ struct OpenCase {
 inline constexpr Made kOpenLayout[] = {{Made::kFile, "@/document.txt"}};
 
 // F_ExecuteFileRelation: "file not found" or "path not found", whichever the shell says;
-// Wine's says the first where Windows and the Linux class say the second.
+// Wine's shell says the first for a path through a file or a name too long, where the Linux
+// class says the second.
 inline constexpr OpenCase kExecuteFileRelationCases[] = {
     {"missing file", "@/missing.txt", Same(kFileNotFound)},
     {"missing folder", "@/no-such-folder/missing.txt", Same(kFileNotFound)},
@@ -313,7 +314,7 @@ inline constexpr int kTheShellsOwn = -1;
 
 // F_FileCopy of what cannot be copied: the shell's code, and nothing copied. Wine's shell
 // reports a copy onto itself, into itself or of a folder onto a file as done, and leaves
-// everything as it was; the Linux class gives the codes of Windows' shell.
+// everything as it was; the Linux class gives the shell's own codes for them.
 struct CopyFailureCase {
     const char* name;
     std::string_view from;

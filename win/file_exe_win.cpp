@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/shell_texts.h"
 #include "win/automation_win.h"
+#include "win/file_win.h"
 #include "win/handles_win.h"
 #include "win/message_box_win.h"
 #include "win/module_path_win.h"
@@ -69,6 +70,9 @@ int32_t RunFileOperation(WindowHandle window, UINT function, const std::wstring&
 }  // namespace
 
 std::string Win32FileExe::F_ExecuteFileRelation(std::string_view sPath) {
+    if (NamesNothing(sPath)) {
+        return F_ShellErrorText(SE_ERR_FNF);
+    }
     const std::wstring path = Widen(sPath);
     const HINSTANCE result =
         ShellExecuteW(GetDesktopWindow(), L"open", path.c_str(), L"", L"", SW_SHOW);
@@ -90,6 +94,9 @@ std::string Win32FileExe::F_FileDelete(WindowHandle frmHwnd, std::string_view sF
 }
 
 std::string Win32FileExe::F_GetPathWithRelation(std::string_view sFilePath) {
+    if (NamesNothing(sFilePath)) {
+        return {};
+    }
     const std::wstring file = Widen(sFilePath);
     const std::wstring directory = CurrentDirectory();
     std::wstring buffer(kAssociationBufferLength, L'\0');

@@ -25,6 +25,9 @@ const wchar_t* OrNull(const std::wstring& text) {
 }  // namespace
 
 int16_t Win32File::F_ExistFile(std::string_view sFilePath) {
+    if (NamesNothing(sFilePath)) {
+        return 0;
+    }
     const DWORD attributes = GetFileAttributesW(Widen(sFilePath).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return 0;
@@ -80,6 +83,9 @@ std::string Win32File::F_GetFileDialog(int16_t bOpenFlg, WindowHandle lngHWnd,
 
 std::string Win32File::F_OpenFindDialog(WindowHandle frmHwnd, std::string_view sFolder) {
     try {
+        if (NamesNothing(sFolder)) {
+            return FindDialogText(SE_ERR_FNF);
+        }
         const std::wstring folder = Widen(sFolder);
         // The parameters and the directory are the one-character text "1", not empty; the
         // "find" verb takes no use of either.
@@ -105,6 +111,7 @@ Amount Win32File::F_GetDiskFreeSpace2(std::string_view sPathName, int16_t Sw) {
         ULARGE_INTEGER total{};
         ULARGE_INTEGER totalFree{};
         const BOOL queried =
+            !NamesNothing(sPathName) &&
             GetDiskFreeSpaceExW(Widen(sPathName).c_str(), &freeToCaller, &total, &totalFree);
         return DiskSpaceAmount(queried != 0,
                                {freeToCaller.QuadPart, total.QuadPart, totalFree.QuadPart}, Sw);

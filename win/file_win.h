@@ -1,8 +1,16 @@
 #pragma once
 
+#include <string_view>
+
 #include "core/ports/file.h"
 
 namespace pendrel {
+
+// A path with a NUL inside names nothing: the W calls would read it only up to the NUL and
+// answer for another file.
+inline bool NamesNothing(std::string_view path) {
+    return path.find('\0') != std::string_view::npos;
+}
 
 // clsFile over the real file system, common dialogs and shell (the W forms).
 class Win32File final : public clsFile {

@@ -1,17 +1,15 @@
-// clsFile on Linux against the real file system, disks, Qt's file dialog and a stand-in file
-// manager on a private session bus.
+// clsFile on what only Linux has: named pipes, tmpfs, Qt's file dialog and the desktop's file
+// manager (a stand-in on a private session bus). The rest of its contract runs in
+// file_contract_qt_test.cpp.
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-#include <array>
 #include <sstream>
 
+#include "file_utility_cases.h"
 #include "fileutil_test_support.h"
 #include "qt/utilities_qt.h"
 
@@ -30,100 +28,13 @@ protected:
 
 // --- F_ExistFile ---
 
-TEST_F(QtFileTest, ExistFileIsMinusOneForAnExistingRegularFileOnly) {
-    const fs::path plain = folder.NewFile("plain.txt");
-    const fs::path hidden = folder.NewFile(".hidden.txt");
-    fs::permissions(hidden, fs::perms::owner_read);  // read-only as well as hidden
-    const fs::path japanese = folder.NewFile("読んでね.txt");
-    const fs::path japaneseFolder = folder / "資料";
-    fs::create_directory(japaneseFolder);
-    fs::create_symlink(plain, folder / "to-file");
-    fs::create_symlink(japaneseFolder, folder / "to-folder");
-    fs::create_symlink(folder / "missing.txt", folder / "dangling");
+// A named pipe is no file to open as a document, though stat() finds it.
+TEST_F(QtFileTest, ExistFileOfANamedPipeIsZero) {
     ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
-
-    const struct {
-        const char* name;
-        std::string path;
-        int16_t expected;
-    } cases[] = {
-        {"plain file", plain, -1},
-        {"read-only hidden file", hidden, -1},
-        {"Japanese file name", japanese, -1},
-        {"link to a file", folder / "to-file", -1},
-        {"folder", folder.Path(), 0},
-        {"folder with a trailing separator", folder.Path().string() + "/", 0},
-        {"Japanese folder", japaneseFolder, 0},
-        {"link to a folder", folder / "to-folder", 0},
-        {"dangling link", folder / "dangling", 0},
-        {"named pipe", folder / "pipe", 0},
-        {"missing file", folder / "missing.txt", 0},
-        {"missing folder on the path", folder / "missing" / "plain.txt", 0},
-        {"empty", "", 0},
-        {"file with a trailing separator", plain.string() + "/", 0},
-        // Wildcards are names like any other here: none of these exists.
-        {"wildcard", folder / "*.txt", 0},
-        {"question mark", folder / "plai?.txt", 0},
-        // A NUL would cut the path short at a file that exists.
-        {"NUL after an existing file", plain.string() + "\0junk"s, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(file.F_ExistFile(c.path), c.expected) << c.path;
-    }
-}
-
-// A path longer than Windows' MAX_PATH is passed whole.
-TEST_F(QtFileTest, ExistFileTakesAPathLongerThanMaxPathWhole) {
-    fs::path deep = folder.Path();
-    while (deep.string().size() < 300) {
-        deep /= std::string(40, 'd');
-    }
-    const fs::path target = folder.NewFile(fs::relative(deep / "ファイル.txt", folder.Path()));
-    EXPECT_EQ(file.F_ExistFile(target.string()), -1);
-    EXPECT_EQ(file.F_ExistFile(deep.string()), 0) << "a folder";
-    EXPECT_EQ(file.F_ExistFile((deep / "ファイル.tx").string()), 0) << "one character short";
+    EXPECT_EQ(file.F_ExistFile((folder / "pipe").string()), 0);
 }
 
 // --- F_GetDiskFreeSpace2 ---
-
-std::array<uint64_t, 3> SystemCounts(const fs::path& path) {
-    struct statvfs disk {};
-    EXPECT_EQ(statvfs(path.c_str(), &disk), 0) << path;
-    return {disk.f_blocks * disk.f_frsize, disk.f_bavail * disk.f_frsize,
-            disk.f_bfree * disk.f_frsize};
-}
-
-// Each selector gives the count the system reports, as ten-thousandths. Other programs write
-// to the same disks, so the counts are compared only when the system's answer held still.
-TEST_F(QtFileTest, DiskFreeSpaceSelectorsGiveTheSystemsCountsAsTenThousandths) {
-    const fs::path japanese = folder / "容量";
-    fs::create_directory(japanese);
-    for (const fs::path& path : {folder.Path(), fs::path("/"), japanese}) {
-        SCOPED_TRACE(path.string());
-        bool compared = false;
-        for (int attempt = 0; attempt < 20 && !compared; ++attempt) {
-            const auto before = SystemCounts(path);
-            Amount ours[3];
-            for (int16_t sw = 0; sw < 3; ++sw) {
-                ours[sw] = file.F_GetDiskFreeSpace2(path.string(), sw);
-            }
-            if (SystemCounts(path) != before) {
-                continue;
-            }
-            compared = true;
-            ASSERT_GT(before[0], 0u);
-            for (int16_t sw = 0; sw < 3; ++sw) {
-                SCOPED_TRACE(testing::Message() << "Sw " << sw);
-                EXPECT_EQ(ours[sw].tenThousandths, static_cast<int64_t>(before[sw]) * 10'000);
-            }
-            // What this user may still write is never more than what is free in all.
-            EXPECT_LE(ours[1].tenThousandths, ours[2].tenThousandths);
-            EXPECT_LE(ours[2].tenThousandths, ours[0].tenThousandths);
-        }
-        EXPECT_TRUE(compared) << "the free space never held still";
-    }
-}
 
 // A tmpfs is as large as its mount says: a size known apart from statvfs.
 TEST_F(QtFileTest, DiskSizeOfATmpfsIsTheSizeItWasMountedWith) {
@@ -153,29 +64,6 @@ TEST_F(QtFileTest, DiskSizeOfATmpfsIsTheSizeItWasMountedWith) {
         return;
     }
     GTEST_SKIP() << "no tmpfs with a size here";
-}
-
-TEST_F(QtFileTest, DiskFreeSpaceOfAFailedQueryIsMinusOneAndOfAnUnknownSelectorZero) {
-    const struct {
-        const char* name;
-        std::string path;
-        int16_t sw;
-        Amount expected;
-    } cases[] = {
-        // The query fails before the selector is looked at.
-        {"missing folder, Sw 0", folder / "missing", 0, Amount::Whole(-1)},
-        {"missing folder, Sw 2", folder / "missing", 2, Amount::Whole(-1)},
-        {"missing folder, Sw 3", folder / "missing", 3, Amount::Whole(-1)},
-        {"empty", "", 1, Amount::Whole(-1)},
-        {"NUL inside", folder.Path().string() + "\0/missing"s, 0, Amount::Whole(-1)},
-        {"Sw 3", folder.Path(), 3, Amount{}},
-        {"Sw -1", folder.Path(), -1, Amount{}},
-        {"Sw 32767", folder.Path(), 32767, Amount{}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(file.F_GetDiskFreeSpace2(c.path, c.sw).tenThousandths, c.expected.tenThousandths);
-    }
 }
 
 // --- F_GetFileDialog ---
@@ -412,22 +300,18 @@ TEST_F(FindDialogTest, TheFileManagerShowsTheFolder) {
     EXPECT_EQ(OpenedSoFar(), opened) << "the opener is not needed then";
 }
 
-// Without a file manager on the bus, or with one that refuses, the desktop's opener gets the
-// folder; without either the shell's "no association" code comes back.
-TEST_F(FindDialogTest, WithoutAFileManagerTheOpenerShowsTheFolder) {
+// A file manager that refuses leaves the folder to the desktop's opener (as no file manager
+// at all does, which the contract checks); without either the shell's "no association" code
+// comes back.
+TEST_F(FindDialogTest, ARefusingFileManagerLeavesTheFolderToTheOpener) {
     const fs::path target = folder / "フォルダ";
     fs::create_directory(target);
-    EXPECT_EQ(file.F_OpenFindDialog(nullptr, target.string()), "");
-    EXPECT_TRUE(WaitUntilOpened(FileUrl(target)));
-
     {
         const FileManagerStandIn refusing(log, true);
         ASSERT_TRUE(refusing.Ready());
-        const fs::path second = folder / "二つ目";
-        fs::create_directory(second);
-        EXPECT_EQ(file.F_OpenFindDialog(nullptr, second.string()), "");
-        EXPECT_TRUE(WaitUntilOpened(FileUrl(second)));
-        EXPECT_EQ(ReadBytes(log), "ShowFolders\t" + FileUrl(second) + "\t\n");
+        EXPECT_EQ(file.F_OpenFindDialog(nullptr, target.string()), "");
+        EXPECT_TRUE(WaitUntilOpened(FileUrl(target)));
+        EXPECT_EQ(ReadBytes(log), "ShowFolders\t" + FileUrl(target) + "\t\n");
     }
 
     SetOpener(false);
@@ -437,25 +321,15 @@ TEST_F(FindDialogTest, WithoutAFileManagerTheOpenerShowsTheFolder) {
     setenv("PATH", savedPath.c_str(), 1);
 }
 
-TEST_F(FindDialogTest, WhatCannotBeSearchedGivesTheTablesMessages) {
-    const fs::path aFile = folder.NewFile("file.txt");
+// What cannot be searched (the contract's rows) never reaches the file manager, even while
+// one is on the bus.
+TEST_F(FindDialogTest, WhatCannotBeSearchedNeverReachesTheFileManager) {
+    folder.NewFile("file.txt");
     const FileManagerStandIn manager(log);
     ASSERT_TRUE(manager.Ready());
-    const struct {
-        const char* name;
-        std::string folder;
-        std::string expected;
-    } cases[] = {
-        {"missing folder", folder / "ない", "ファイルが見つかりません。"},
-        {"missing parent", folder / "missing" / "inner", "ファイルが見つかりません。"},
-        {"empty", "", "ファイルが見つかりません。"},
-        {"through a file", aFile / "inner", "ファイルのパスが見つかりません。"},
-        // Searching is a folder's verb: a file has none.
-        {"a file", aFile, " 31その他のエラー"},
-    };
-    for (const auto& c : cases) {
+    for (const file_cases::FindDialogCase& c : file_cases::kFindDialogCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(file.F_OpenFindDialog(nullptr, c.folder), c.expected);
+        EXPECT_EQ(file.F_OpenFindDialog(nullptr, folder.Spelled(c.folder)), c.expected.onLinux);
     }
     EXPECT_EQ(ReadBytes(log), "") << "the file manager was not asked";
 }

@@ -23,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -76,6 +77,19 @@ public:
 
     const fs::path& Path() const { return m_path; }
     fs::path operator/(const fs::path& name) const { return m_path / name; }
+
+    // A path as the contract's rows spell it: "@" this folder; shortcuts take no suffix here.
+    std::string Spelled(std::string_view spelled) const {
+        std::string path;
+        for (const char c : spelled) {
+            if (c == '@') {
+                path += m_path.string();
+            } else if (c != '|') {
+                path += c;
+            }
+        }
+        return path;
+    }
 
     fs::path NewFile(const fs::path& name, const std::string& bytes = "pendrel") const {
         const fs::path path = m_path / name;

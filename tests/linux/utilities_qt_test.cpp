@@ -1,6 +1,8 @@
-// clsFileExe on Linux against the real file system and processes, the desktop's trash, GIO's
-// default applications (private XDG folders), a stand-in opener and a stand-in file manager
-// on a private session bus.
+// clsFileExe on what only Linux has: the addresses the desktop's opener gets, GIO's default
+// applications (private XDG folders), the mode bits and symbolic links that copies and
+// deletes keep to, the program's own questions, the desktop's file manager (a stand-in on a
+// private session bus) and command lines split without a shell. The rest of its contract
+// runs in file_contract_qt_test.cpp.
 #include <QElapsedTimer>
 #include <QMessageBox>
 
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "file_utility_cases.h"
 #include "fileutil_test_support.h"
 #include "qt/utilities_qt.h"
 
@@ -18,10 +21,8 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr char kFileNotFound[] = "ファイルが見つかりません！";
-constexpr char kPathNotFound[] = "パスが見つかりません！";
-constexpr char kNoAssociation[] = "関連付けが指定されていません！";
-constexpr char kNoPropertySheet[] = "のプロパティダイアログが表示できませんでした！";
+using file_cases::kNoAssociation;
+using file_cases::kNoPropertySheet;
 
 // A message box as a user saw it.
 struct SeenBox {
@@ -47,11 +48,6 @@ std::vector<ModalScript::Step> Answers(std::vector<QMessageBox::StandardButton> 
         });
     }
     return steps;
-}
-
-// "number\r\ndescription", the number the errno value given.
-void ExpectErrorText(const std::string& text, int error) {
-    EXPECT_EQ(text, std::to_string(error) + "\r\n" + std::generic_category().message(error));
 }
 
 class QtFileExeTest : public testing::Test {
@@ -82,44 +78,6 @@ protected:
 
 // --- Opening documents and addresses, finding their program ---
 
-TEST_F(QtFileExeTest, ExecuteFileRelationHandsTheDocumentToTheDesktopsOpener) {
-    for (const char* name : {"Readme.txt", "ドキュメント 1.txt"}) {
-        SCOPED_TRACE(name);
-        const fs::path document = folder.NewFile(name);
-        EXPECT_EQ(exe.F_ExecuteFileRelation(document.string()), "");
-        EXPECT_TRUE(WaitUntilOpened(FileUrl(document))) << OpenedSoFar();
-    }
-    // A relative path is read from the current folder.
-    const fs::path relative = folder.NewFile("相対.txt");
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder.Path());
-    EXPECT_EQ(exe.F_ExecuteFileRelation("相対.txt"), "");
-    fs::current_path(previous);
-    EXPECT_TRUE(WaitUntilOpened(FileUrl(relative)));
-}
-
-TEST_F(QtFileExeTest, ExecuteFileRelationOfWhatCannotBeOpenedSaysWhy) {
-    const fs::path document = folder.NewFile("document.txt");
-    const struct {
-        const char* name;
-        std::string path;
-        std::string expected;
-    } cases[] = {
-        {"missing file", folder / "missing.txt", kFileNotFound},
-        {"missing folder", folder / "no-such-folder" / "missing.txt", kFileNotFound},
-        {"Japanese", folder / "見つからない文書.txt", kFileNotFound},
-        {"empty", "", kFileNotFound},
-        {"through a file", document / "inner.txt", kPathNotFound},
-        {"name longer than any", folder / (std::string(700, 'x') + ".txt"), kPathNotFound},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(exe.F_ExecuteFileRelation(c.path), c.expected);
-    }
-    const NoOpener none;
-    EXPECT_EQ(exe.F_ExecuteFileRelation(document.string()), kNoAssociation);
-}
-
 // The address reaches the opener as the caller wrote it (in its encoded form, which says the
 // same); a path without a scheme is read from the program's folder.
 TEST_F(QtFileExeTest, OpenBrowserHandsTheAddressToTheOpenerUnchanged) {
@@ -146,8 +104,6 @@ TEST_F(QtFileExeTest, OpenBrowserHandsTheAddressToTheOpenerUnchanged) {
     const fs::path previous = fs::current_path();
     fs::current_path(folder.Path());  // not where a relative name is read from
     EXPECT_EQ(exe.F_OpenBrowser(nullptr, name), "");
-    EXPECT_EQ(exe.F_OpenBrowser(nullptr, "pendrel-missing.html"), kFileNotFound);
-    EXPECT_EQ(exe.F_OpenBrowser(nullptr, ""), kFileNotFound);
     fs::current_path(previous);
     EXPECT_TRUE(WaitUntilOpened(FileUrl(programFolder / name)));
     fs::remove(programFolder / name);
@@ -157,7 +113,8 @@ TEST_F(QtFileExeTest, OpenBrowserHandsTheAddressToTheOpenerUnchanged) {
 }
 
 // The program comes from the desktop entry that mimeapps.list names for the file's type, as
-// the full path of its Exec line's program; no program, no path.
+// the full path of its Exec line's program (the contract checks one named by full path);
+// no program installed, no path.
 TEST_F(QtFileExeTest, GetPathWithRelationNamesTheProgramOfTheFilesType) {
     const std::string png = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s;
     const struct {
@@ -165,14 +122,8 @@ TEST_F(QtFileExeTest, GetPathWithRelationNamesTheProgramOfTheFilesType) {
         std::string path;
         std::string expected;
     } cases[] = {
-        {"text, a program named by full path", folder.NewFile("メモ.txt"), Desktop().editor},
         {"picture, a program found on PATH", folder.NewFile("画像.png", png), Desktop().viewer},
         {"type whose program is not installed", folder.NewFile("表.pdf", "%PDF-1.4\n"), ""},
-        {"type without a program", folder.NewFile("data.pendrel-unknown", "\x01\x02\x03\x04"s), ""},
-        {"missing document", folder / "missing.txt", ""},
-        {"empty", "", ""},
-        {"a folder", folder.Path(), ""},
-        {"name longer than any", folder / (std::string(700, 'x') + ".txt"), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,12 +156,12 @@ protected:
     std::vector<SeenBox> boxes;
 };
 
-TEST_F(FileOperationTest, FileCopyLeavesACopyWithTheSameContentsAndTimes) {
+// A copy keeps the source's mode bits as well as its contents and times, even for a name as
+// long as a name can be: the temporary beside it must not be longer.
+TEST_F(FileOperationTest, FileCopyKeepsTheModeBitsUpToTheLongestName) {
     const fs::path target = folder / "コピー先";
     fs::create_directory(target);
-    // The last name is as long as a name can be: the temporary beside it must not be longer.
-    const std::string longest = std::string(251, 'n') + ".dat";
-    for (const std::string& name : {"copy.dat"s, "複写する名前.dat"s, longest}) {
+    for (const std::string& name : {"複写する名前.dat"s, std::string(251, 'n') + ".dat"}) {
         SCOPED_TRACE(name);
         const fs::path source = folder.NewFile(name, "contents of " + name);
         fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write);
@@ -219,19 +170,7 @@ TEST_F(FileOperationTest, FileCopyLeavesACopyWithTheSameContentsAndTimes) {
         EXPECT_EQ(ReadBytes(target / name), ReadBytes(source));
         EXPECT_EQ(fs::last_write_time(target / name), fs::last_write_time(source));
         EXPECT_EQ(fs::status(target / name).permissions(), fs::status(source).permissions());
-        EXPECT_TRUE(fs::exists(source));
     }
-    // To a new name, with the folders on the way made as the shell makes them.
-    const fs::path renamed = folder / "new" / "deeper" / "renamed.dat";
-    EXPECT_EQ(Copy(folder / "copy.dat", renamed), 0);
-    EXPECT_EQ(ReadBytes(renamed), "contents of copy.dat");
-    // Several names joined by one NUL go into a folder, made for them.
-    const fs::path several = folder / "several";
-    EXPECT_EQ(Copy((folder / "copy.dat").string() + '\0' + (folder / "複写する名前.dat").string(),
-                   several),
-              0);
-    EXPECT_TRUE(fs::exists(several / "copy.dat"));
-    EXPECT_TRUE(fs::exists(several / "複写する名前.dat"));
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -261,18 +200,15 @@ TEST_F(FileOperationTest, FileCopyOfAFolderCopiesLinksAsLinks) {
     EXPECT_EQ(ReadBytes(outside), "outside");
 }
 
-// An existing file is replaced only when the user says so; a link in its place is replaced
-// as a link, and what it points to is not written.
-TEST_F(FileOperationTest, FileCopyOverAnExistingFileAsksFirst) {
+// The question before a replace is the program's own box, naming the file; a link in the
+// file's place is replaced as a link, and what it points to is not written.
+TEST_F(FileOperationTest, FileCopyOverAnExistingFileAsksInTheProgramsOwnBox) {
     const fs::path source = folder.NewFile("same.txt", "new");
     const fs::path target = folder / "target";
     const fs::path existing = folder.NewFile("target/same.txt", "old");
 
     EXPECT_EQ(Copy(source, target, {QMessageBox::No}), 1223);  // ERROR_CANCELLED
-    EXPECT_EQ(ReadBytes(existing), "old");
-    EXPECT_EQ(Copy(source, target, {QMessageBox::Yes}), 0);
-    EXPECT_EQ(ReadBytes(existing), "new");
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, QStringLiteral("ペンドレル"));
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("same.txt"))) << boxes[0].text.toStdString();
     EXPECT_EQ(boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
@@ -287,116 +223,11 @@ TEST_F(FileOperationTest, FileCopyOverAnExistingFileAsksFirst) {
     EXPECT_EQ(fs::directory_iterator(target)->path(), existing) << "no temporary left behind";
 }
 
-TEST_F(FileOperationTest, FileCopyOfNothingCopyableFailsAndCopiesNothing) {
-    const fs::path present = folder.NewFile("present.dat", "present");
-    const fs::path tree = folder / "tree";
-    folder.NewFile("tree/inner/file.dat");
-    const fs::path target = folder / "target";
-    fs::create_directory(target);
-    const struct {
-        const char* name;
-        std::string from;
-        std::string to;
-        int32_t expected;
-    } cases[] = {
-        {"missing", folder / "missing.dat", target, 2},
-        {"one of two missing", present.string() + '\0' + (folder / "missing.dat").string(), target,
-         2},
-        {"empty", "", target, 5},
-        {"onto itself", present, folder.Path(), 0x71},       // DE_SAMEFILE
-        {"folder into itself", tree, tree / "inner", 0x76},  // DE_DESTSUBTREE
-        {"folder onto a file", tree, present, 0x7E},         // DE_FLDDESTISFILE
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(Copy(c.from, c.to), c.expected);
-    }
-    EXPECT_TRUE(fs::is_empty(target));
-    EXPECT_EQ(ReadBytes(present), "present");
-    EXPECT_FALSE(fs::exists(tree / "inner" / "tree"));
-}
-
-// An empty destination is the current folder, as the shell takes it.
-TEST_F(FileOperationTest, FileCopyToTheEmptyDestinationCopiesIntoTheCurrentFolder) {
-    const fs::path source = folder.NewFile("source/file.dat", "here");
-    const fs::path current = folder / "current";
-    fs::create_directory(current);
-    const fs::path previous = fs::current_path();
-    fs::current_path(current);
-    EXPECT_EQ(Copy(source, ""), 0);
-    fs::current_path(previous);
-    EXPECT_EQ(ReadBytes(current / "file.dat"), "here");
-}
-
 // --- Delete ---
 
 // Where the home trash keeps what was put in it.
 fs::path TrashFiles() {
     return Desktop().dataHome / "Trash" / "files";
-}
-
-TEST_F(FileOperationTest, FileDeleteWithFlagZeroPutsItInTheTrashAndOthersDeleteForGood) {
-    const struct {
-        int16_t iFlg;
-        bool trashed;
-    } cases[] = {{0, true}, {1, false}, {-1, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.iFlg);
-        const std::string name = "削除 " + std::to_string(c.iFlg) + "-" + std::to_string(getpid());
-        const std::string contents = "deleted with iFlg " + std::to_string(c.iFlg);
-        const fs::path file = folder.NewFile(name, contents);
-        boxes.clear();
-        // Only deleting for good asks first.
-        EXPECT_EQ(Delete(file, c.iFlg,
-                         c.trashed ? std::vector<QMessageBox::StandardButton>{}
-                                   : std::vector{QMessageBox::Yes}),
-                  "0");
-        EXPECT_FALSE(fs::exists(file));
-        EXPECT_EQ(fs::exists(TrashFiles() / name), c.trashed);
-        if (c.trashed) {
-            // The trash keeps the contents and a note of where they came from, so the file
-            // manager can put them back.
-            EXPECT_EQ(ReadBytes(TrashFiles() / name), contents);
-            const std::string info =
-                ReadBytes(Desktop().dataHome / "Trash" / "info" / (name + ".trashinfo"));
-            const size_t path = info.find("\nPath=");
-            ASSERT_NE(path, std::string::npos) << info;
-            const std::string written = info.substr(path + 6, info.find('\n', path + 1) - path - 6);
-            EXPECT_EQ(QUrl::fromPercentEncoding(QByteArray::fromStdString(written)).toStdString(),
-                      file.string());
-        } else {
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(name)));
-        }
-    }
-}
-
-TEST_F(FileOperationTest, FileDeleteForGoodThatTheUserDeclinesDeletesNothing) {
-    const fs::path file = folder.NewFile("keep.txt");
-    EXPECT_EQ(Delete(file, 1, {QMessageBox::No}), "1223");  // ERROR_CANCELLED
-    EXPECT_TRUE(fs::exists(file));
-}
-
-// One NUL between two names makes a list of two: both go in one operation, with one question.
-TEST_F(FileOperationTest, FileDeleteOfTwoNamesJoinedByOneNulDeletesBoth) {
-    for (const int16_t iFlg : {int16_t{0}, int16_t{1}}) {
-        SCOPED_TRACE(iFlg);
-        const fs::path first = folder.NewFile("first-" + std::to_string(iFlg));
-        const fs::path second = folder.NewFile("二番目-" + std::to_string(iFlg));
-        const fs::path bystander = folder.NewFile("third-" + std::to_string(iFlg));
-        boxes.clear();
-        EXPECT_EQ(Delete(first.string() + '\0' + second.string(), iFlg,
-                         iFlg == 0 ? std::vector<QMessageBox::StandardButton>{}
-                                   : std::vector{QMessageBox::Yes}),
-                  "0");
-        EXPECT_FALSE(fs::exists(first));
-        EXPECT_FALSE(fs::exists(second));
-        EXPECT_TRUE(fs::exists(bystander));
-        if (iFlg != 0) {
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_TRUE(boxes[0].text.contains(u'2')) << boxes[0].text.toStdString();
-        }
-    }
 }
 
 // Deleting a folder for good takes what is inside it and nothing a link inside points to;
@@ -427,29 +258,16 @@ TEST_F(FileOperationTest, FileDeleteNeverFollowsALinkOutOfWhatWasNamed) {
     EXPECT_EQ(ReadBytes(outsideFile), "outside");
 }
 
-// What cannot be deleted gives the shell's code before anything goes or anyone is asked.
-TEST_F(FileOperationTest, FileDeleteOfNothingDeletableFailsAndDeletesNothing) {
+// The current folder, the one above and the root are never deleted, however they are
+// spelled; nothing goes and no one is asked.
+TEST_F(FileOperationTest, FileDeleteOfTheCurrentTheParentOrTheRootFolderIsRefused) {
     const fs::path canary = folder.NewFile("canary.dat");
     const fs::path previous = fs::current_path();
     fs::current_path(folder.Path());
-    const struct {
-        const char* name;
-        std::string files;
-        std::string expected;
-    } cases[] = {
-        {"missing", folder / "missing.dat", "2"},
-        {"one of two missing", canary.string() + '\0' + (folder / "missing.dat").string(), "2"},
-        // The empty text must not stand for the current folder.
-        {"empty", "", "5"},
-        {"the current folder", ".", "5"},
-        {"the folder above", "..", "5"},
-        {"the root folder", "/", "5"},
-        {"the root folder, twice the separator", "//", "5"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const char* files : {".", "..", "/", "//"}) {
+        SCOPED_TRACE(files);
         for (const int16_t iFlg : {int16_t{0}, int16_t{1}}) {
-            EXPECT_EQ(Delete(c.files, iFlg), c.expected);
+            EXPECT_EQ(Delete(files, iFlg), "5");
             EXPECT_TRUE(fs::exists(canary));
         }
     }
@@ -458,33 +276,17 @@ TEST_F(FileOperationTest, FileDeleteOfNothingDeletableFailsAndDeletesNothing) {
 
 // --- Shortcuts as symbolic links ---
 
-TEST_F(QtFileExeTest, CreateLnkWritesALinkThatGetPathFromLnkReadsBack) {
-    const struct {
-        const char* name;
-        std::string target;
-        std::string shortcut;
-    } cases[] = {
-        {"ascii", "target.txt", "link"},
-        {"Japanese", "日本語の目的地.txt", "日本語のショートカット"},
-        {"a folder", "フォルダ", "folder link"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path target = folder / c.target;
-        const fs::path shortcut = folder / c.shortcut;
-        EXPECT_EQ(exe.F_CreateLNK(target.string(), shortcut.string()), "");
-        EXPECT_EQ(fs::read_symlink(shortcut), target);
-        EXPECT_EQ(exe.F_GetPathFromLNK(shortcut.string(), 0), target.string());
-    }
-    // A relative target means the file from the current folder, wherever the link is.
+// A relative target means the file from the current folder, wherever the link is, as the
+// caller meant it (the link's own text would be read from the link's folder).
+TEST_F(QtFileExeTest, CreateLnkReadsARelativeTargetFromTheCurrentFolder) {
+    fs::create_directory(folder / "links");
     const fs::path previous = fs::current_path();
     fs::current_path(folder.Path());
-    EXPECT_EQ(exe.F_CreateLNK("doc.txt", (folder / "sub-link").string()), "");
+    EXPECT_EQ(exe.F_CreateLNK("doc.txt", (folder / "links" / "sub-link").string()), "");
     fs::current_path(previous);
-    EXPECT_EQ(fs::read_symlink(folder / "sub-link"), folder / "doc.txt");
-    // An existing link is pointed somewhere else, as an existing shortcut is.
-    EXPECT_EQ(exe.F_CreateLNK((folder / "other.txt").string(), (folder / "link").string()), "");
-    EXPECT_EQ(fs::read_symlink(folder / "link"), folder / "other.txt");
+    EXPECT_EQ(fs::read_symlink(folder / "links" / "sub-link"), folder / "doc.txt");
+    EXPECT_EQ(exe.F_GetPathFromLNK((folder / "links" / "sub-link").string(), 0),
+              (folder / "doc.txt").string());
 }
 
 // A link someone else made relative to its own folder reads as where it leads.
@@ -493,70 +295,6 @@ TEST_F(QtFileExeTest, GetPathFromLnkOfARelativeLinkGivesTheFullPath) {
     fs::create_symlink("../docs/file.txt", folder / "links" / "relative");
     EXPECT_EQ(exe.F_GetPathFromLNK((folder / "links" / "relative").string(), 0),
               (folder / "docs" / "file.txt").string());
-}
-
-// Whatever is in the shortcut's place and is no link stays as it is.
-TEST_F(QtFileExeTest, CreateLnkWhereNoLinkCanBeGivesTheErrorText) {
-    const fs::path existing = folder.NewFile("existing.txt", "keep me");
-    const fs::path target = folder.NewFile("target.txt");
-    const struct {
-        const char* name;
-        std::string target;
-        std::string shortcut;
-        int error;
-    } cases[] = {
-        {"missing folder", target, folder / "no-such-folder" / "link", ENOENT},
-        {"Japanese missing folder", target, folder / "無いフォルダ" / "リンク", ENOENT},
-        {"a folder", target, folder.Path(), EISDIR},
-        {"an existing file", target, existing, EEXIST},
-        {"empty", target, "", ENOENT},
-        {"empty target", "", folder / "empty-target", ENOENT},
-        {"name longer than any", target, folder / std::string(700, 'x'), ENAMETOOLONG},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ModalScript script({});
-        ExpectErrorText(exe.F_CreateLNK(c.target, c.shortcut), c.error);
-        EXPECT_EQ(script.Unexpected(), 0) << "the error comes back as text only";
-    }
-    EXPECT_EQ(ReadBytes(existing), "keep me");
-    EXPECT_FALSE(fs::exists(folder / "no-such-folder"));
-}
-
-// What is no link: bErrDisp -1 shows the error in the program's warning box and waits for
-// it; any other value shows nothing. Both give the empty text.
-TEST_F(QtFileExeTest, GetPathFromLnkFailureShowsTheErrorBoxOnlyForMinusOne) {
-    const fs::path notALink = folder.NewFile("plain.txt");
-    const struct {
-        const char* name;
-        std::string path;
-        int16_t bErrDisp;
-        int error;
-    } cases[] = {
-        {"file, -1", notALink, -1, EINVAL}, {"file, 0", notALink, 0, EINVAL},
-        {"file, 1", notALink, 1, EINVAL},   {"missing, -1", folder / "missing", -1, ENOENT},
-        {"empty, 0", "", 0, ENOENT},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<SeenBox> seen;
-        const ModalScript script(Answers(c.bErrDisp == -1
-                                             ? std::vector{QMessageBox::Ok}
-                                             : std::vector<QMessageBox::StandardButton>{},
-                                         seen));
-        EXPECT_EQ(exe.F_GetPathFromLNK(c.path, c.bErrDisp), "");
-        EXPECT_TRUE(script.Done());
-        EXPECT_EQ(script.Unexpected(), 0);
-        if (c.bErrDisp != -1) {
-            continue;
-        }
-        ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].title, QStringLiteral("ペンドレル"));
-        EXPECT_EQ(seen[0].text.toStdString(),
-                  std::to_string(c.error) + "\n" + std::generic_category().message(c.error));
-        EXPECT_EQ(seen[0].icon, QMessageBox::Warning);
-        EXPECT_EQ(seen[0].buttons, QMessageBox::Ok);
-    }
 }
 
 // --- Property sheet ---
@@ -581,31 +319,26 @@ TEST_F(PropertySheetTest, TheFileManagerShowsThePropertiesOfWhatExists) {
     EXPECT_EQ(ReadBytes(log), expected);
 }
 
+// What cannot be shown (the contract's rows) never reaches the file manager; without one on
+// the bus, or with one that refuses, nothing is shown either.
 TEST_F(PropertySheetTest, WhatCannotBeShownGivesTheNameAndTheFailureText) {
     const fs::path document = folder.NewFile("document.txt");
     {
         const FileManagerStandIn manager(log);
         ASSERT_TRUE(manager.Ready());
-        const struct {
-            const char* name;
-            std::string file;
-        } cases[] = {
-            {"ascii", folder / "missing.txt"},
-            {"Japanese", folder / "存在しない.txt"},
-            {"empty", ""},
-            {"name longer than any", folder / (std::string(700, 'x') + ".txt")},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            EXPECT_EQ(exe.F_ShowPropety(c.file, nullptr), c.file + kNoPropertySheet);
+        for (const std::string_view spelled : file_cases::kNoPropertyPaths) {
+            const std::string file = folder.Spelled(spelled);
+            SCOPED_TRACE(file.substr(0, 60));
+            EXPECT_EQ(exe.F_ShowPropety(file, nullptr), file + std::string(kNoPropertySheet));
         }
         EXPECT_EQ(ReadBytes(log), "") << "the file manager was not asked";
     }
-    // No file manager on the bus, or one that refuses.
-    EXPECT_EQ(exe.F_ShowPropety(document.string(), nullptr), document.string() + kNoPropertySheet);
+    EXPECT_EQ(exe.F_ShowPropety(document.string(), nullptr),
+              document.string() + std::string(kNoPropertySheet));
     const FileManagerStandIn refusing(log, true);
     ASSERT_TRUE(refusing.Ready());
-    EXPECT_EQ(exe.F_ShowPropety(document.string(), nullptr), document.string() + kNoPropertySheet);
+    EXPECT_EQ(exe.F_ShowPropety(document.string(), nullptr),
+              document.string() + std::string(kNoPropertySheet));
     EXPECT_EQ(ReadBytes(log), "ShowItemProperties\t" + FileUrl(document) + "\t\n");
 }
 
@@ -675,13 +408,9 @@ TEST_F(ShellWaitProcessTest, AStartFailureReachesTheCallerWithErrnoAndItsText) {
         std::string command;
         int error;
     } cases[] = {
-        {"missing program", (folder / "missing").string(), ENOENT},
-        {"Japanese missing program", (folder / "無いプログラム").string() + " 引数", ENOENT},
         {"missing on PATH", "pendrel-no-such-program", ENOENT},
-        {"empty", "", ENOENT},
         {"blanks only", "   ", ENOENT},
-        {"a folder", "'" + folder.Path().string() + "'", EACCES},
-        {"a document", document.string(), EACCES},
+        {"a folder in single quotes", "'" + folder.Path().string() + "'", EACCES},
         // No shell takes over a text without an interpreter line.
         {"executable text without #!", script.string(), ENOEXEC},
         {"quote left open", "\"" + document.string(), EINVAL},

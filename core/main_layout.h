@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,7 +37,7 @@ enum class ControlId : int {
     kLblText3,
     kCmdExit,
 };
-inline constexpr size_t kControlCount = 11;
+inline constexpr size_t kControlCount = 11;  // MainControls() has one row for each
 
 enum class ControlKind { kLabel, kList, kButton };
 

@@ -39,16 +39,6 @@ PixelRect PixelsAt(const TwipsRect& rect, int dpi) {
                      TwipsToPixels(rect.width, dpi), TwipsToPixels(rect.height, dpi)};
 }
 
-// The start of a span of `size` centred on [start, end), kept inside [areaStart, areaEnd).
-int32_t CentredSpan(int32_t size, int32_t start, int32_t end, int32_t areaStart, int32_t areaEnd) {
-    // Halved towards minus infinity, so that the place does not depend on the sign.
-    const int64_t difference = static_cast<int64_t>(end) - start - size;
-    const int64_t centred = start + (difference >= 0 ? difference / 2 : (difference - 1) / 2);
-    const int64_t clamped =
-        std::max<int64_t>(areaStart, std::min<int64_t>(centred, areaEnd - size));
-    return static_cast<int32_t>(clamped);
-}
-
 }  // namespace
 
 // Loading: the controls, their places and the kept background, then the place over the
@@ -91,8 +81,7 @@ void AboutForm::Layout() {
 // Centred on the owner, or on the work area when the owner is not on the screen.
 void AboutForm::CentreOnOwner() {
     const Rect workArea = m_view.WorkArea();
-    const Rect placed =
-        CentredOnOwner(m_view.Frame(), m_view.OwnerFrame().value_or(workArea), workArea);
+    const Rect placed = CentredOn(m_view.Frame(), m_view.OwnerFrame().value_or(workArea), workArea);
     m_view.MoveFrameTo(Point{placed.left, placed.top});
 }
 
@@ -133,14 +122,6 @@ void AboutForm::lblGoTo_Click(int16_t index) {
 
 void AboutForm::cmdOK_Click() {
     m_view.Close();
-}
-
-Rect CentredOnOwner(const Rect& frame, const Rect& owner, const Rect& workArea) {
-    const int32_t width = frame.right - frame.left;
-    const int32_t height = frame.bottom - frame.top;
-    const int32_t left = CentredSpan(width, owner.left, owner.right, workArea.left, workArea.right);
-    const int32_t top = CentredSpan(height, owner.top, owner.bottom, workArea.top, workArea.bottom);
-    return Rect{left, top, left + width, top + height};
 }
 
 }  // namespace pendrel

@@ -33,10 +33,4 @@ private:
     clsFileExe* m_linkOpener;
 };
 
-// Where a window's frame goes to be centred on its owner's: the same size, its centre on the
-// owner's centre (the extra pixel of an odd difference to the right and below), then moved
-// back inside the work area on each axis where it reaches past it. Where it is larger than
-// the work area its top-left corner stays inside, so the caption can still be grabbed.
-Rect CentredOnOwner(const Rect& frame, const Rect& owner, const Rect& workArea);
-
 }  // namespace pendrel

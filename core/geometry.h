@@ -20,4 +20,18 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// A rectangle of client pixels, from the client area's top-left corner.
+struct PixelRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// Where a window of `frame`'s size stands centred on `over`, kept inside `area` on each
+// axis: the main window on its screen, a dialog on its owner. A frame larger than the area
+// keeps its top-left corner inside, where its caption can still be reached.
+Rect CentredOn(const Rect& frame, const Rect& over, const Rect& area);
+
 }  // namespace pendrel

@@ -14,19 +14,6 @@ namespace pendrel {
 
 namespace {
 
-// The menu items that come as arrays: one handler for the array, given the item's index.
-struct MenuArray {
-    MenuCommand base;
-    size_t count;
-    void (frmMain::*click)(int16_t);
-};
-
-// The single items.
-struct MenuItem {
-    MenuCommand command;
-    void (frmMain::*click)();
-};
-
 int32_t DelayMs(std::chrono::milliseconds delay) {
     return static_cast<int32_t>(delay.count());
 }
@@ -39,13 +26,35 @@ frmMain::frmMain(MainView& view, FormServices services, ProgramPaths paths)
       m_paths(std::move(paths)),
       m_schedule(std::chrono::milliseconds(kTimer1IntervalMs)) {}
 
+// The window is placed before anything of it can be seen, so that a box start-up shows (the
+// work area it could not read) already stands where the window will open; it is shown last,
+// with its lists filled, the settings selected and the focus given, so that nobody sees it
+// empty or the focus move.
+void frmMain::Open() {
+    LayOut();
+    CentreOnScreen();
+    Form_Load();
+    m_view.SetFocus(kFirstFocus);
+    m_view.ShowAtStart();
+}
+
+void frmMain::LayOut() {
+    m_view.PlaceControls(MainPixelsAt(m_view.DotsPerInch()));
+}
+
+void frmMain::CentreOnScreen() {
+    const Rect screen = m_view.ScreenRect();
+    const Rect placed = CentredOn(m_view.FrameRect(), screen, screen);
+    m_view.MoveFrameTo({placed.left, placed.top});
+}
+
 void frmMain::Form_Load() {
     g_sAppPath = m_paths.appPath;
     g_sIniPath = m_paths.iniPath;
     g_objFile = m_services.utilities.NewFile();
     g_objFileExe = m_services.utilities.NewFileExe();
 
-    const Rect area = F_GetWorkArea(m_services.desktop, m_view);
+    const Rect area = F_GetWorkArea(m_services.desktop, *this);
     m_motion.lngAreaLeft = area.left;
     m_motion.lngAreaRight = area.right;
     m_motion.lngAreaTop = area.top;
@@ -63,11 +72,22 @@ void frmMain::Form_Load() {
 
     // Only the button: the Stop menu item stays enabled until the first Start or Stop.
     m_view.SetEnabled(ControlId::kCmdExeMous1, false);
-    m_view.SetMenuVisible(MenuId::kPop, false);
+    m_view.SetMenuVisible(MenuRole::kTrayPopup, false);
 
     S_SetFormFromIni();
     // The keys are live from here on, also while the pointer stands still.
     S_SetHotKey();
+}
+
+// A tick that came after the keys were released or the choices saved would move the pointer
+// of a program that has ended.
+void frmMain::Shutdown() {
+    if (m_ended) {
+        return;
+    }
+    m_ended = true;
+    m_view.DisarmTimer();
+    Form_Unload();
 }
 
 void frmMain::Form_Unload() {
@@ -78,33 +98,64 @@ void frmMain::Form_Unload() {
     S_SetIniFromForm();
 }
 
-void frmMain::MenuPicked(uint16_t command) {
-    static constexpr MenuItem kItems[] = {
-        {MenuCommand::kFileTask, &frmMain::mnuFileTask_Click},
-        {MenuCommand::kFileExit, &frmMain::mnuFileExit_Click},
-        {MenuCommand::kPopExit, &frmMain::mnuPopExit_Click},
-    };
-    const MenuArray arrays[] = {
-        {MenuCommand::kSetA, ListItems(ListId::kDirection).size(), &frmMain::mnuSetA_Click},
-        {MenuCommand::kSetB, ListItems(ListId::kSpeed).size(), &frmMain::mnuSetB_Click},
-        {MenuCommand::kSetC, ListItems(ListId::kStartKey).size(), &frmMain::mnuSetC_Click},
-        {MenuCommand::kSetD, ListItems(ListId::kStopKey).size(), &frmMain::mnuSetD_Click},
-        {MenuCommand::kExeMouse, 2, &frmMain::mnuExeMouse_Click},
-        {MenuCommand::kHelpHelp, 4, &frmMain::mnuHelpHelp_Click},
-        {MenuCommand::kPopMouse, 2, &frmMain::mnuPopMouse_Click},
-    };
-    for (const MenuItem& item : kItems) {
-        if (command == CommandNumber(item.command)) {
-            (this->*item.click)();
-            return;
-        }
+// Once the end has saved them, the choices are saved already.
+void frmMain::SaveForSession() {
+    if (!m_ended) {
+        S_SetIniFromForm();
     }
-    for (const MenuArray& array : arrays) {
-        const int index = command - CommandNumber(array.base);
-        if (index >= 0 && static_cast<size_t>(index) < array.count) {
-            (this->*array.click)(static_cast<int16_t>(index));
-            return;
-        }
+}
+
+void frmMain::DisplayLost() {
+    if (m_ended) {
+        return;
+    }
+    m_ended = true;
+    S_SetIniFromForm();
+}
+
+// The table says which commands there are and how many items each group has: a number no
+// item carries does nothing.
+void frmMain::MenuPicked(uint16_t command) {
+    if (const MenuItemLayout* item = MenuItemFor(command)) {
+        ClickMenu(*item);
+    }
+}
+
+void frmMain::ClickMenu(const MenuItemLayout& item) {
+    const int16_t index = item.index;
+    switch (item.group) {
+        case MenuCommand::kFileTask:
+            mnuFileTask_Click();
+            break;
+        case MenuCommand::kFileExit:
+            mnuFileExit_Click();
+            break;
+        case MenuCommand::kSetA:
+            mnuSetA_Click(index);
+            break;
+        case MenuCommand::kSetB:
+            mnuSetB_Click(index);
+            break;
+        case MenuCommand::kSetC:
+            mnuSetC_Click(index);
+            break;
+        case MenuCommand::kSetD:
+            mnuSetD_Click(index);
+            break;
+        case MenuCommand::kExeMouse:
+            mnuExeMouse_Click(index);
+            break;
+        case MenuCommand::kHelpHelp:
+            mnuHelpHelp_Click(index);
+            break;
+        case MenuCommand::kPopMouse:
+            mnuPopMouse_Click(index);
+            break;
+        case MenuCommand::kPopExit:
+            mnuPopExit_Click();
+            break;
+        case MenuCommand::kSeparator:
+            break;
     }
 }
 
@@ -142,11 +193,16 @@ void frmMain::ButtonClicked(ControlId button) {
 }
 
 void frmMain::mnuExeMouse_Click(int16_t index) {
+    if (index != 0 && index != 1) {
+        return;
+    }
+    const std::optional<ControlId> focused = m_view.FocusedControl();
     if (index == 0) {
         Start();
-    } else if (index == 1) {
+    } else {
         Stop();
     }
+    RepairFocus(focused);
 }
 
 void frmMain::Start() {
@@ -161,9 +217,9 @@ void frmMain::Start() {
     }
     m_view.SetEnabled(ControlId::kCmdExeMous0, false);
     m_view.SetEnabled(ControlId::kCmdExeMous1, true);
-    m_view.SetMenuEnabled(MenuId::kExeStart, false);
-    m_view.SetMenuEnabled(MenuId::kExeStop, true);
-    m_view.SetMenuEnabled(MenuId::kSet, false);
+    m_view.SetItemEnabled(CommandNumber(MenuCommand::kExeMouse, 0), false);
+    m_view.SetItemEnabled(CommandNumber(MenuCommand::kExeMouse, 1), true);
+    m_view.SetMenuEnabled(MenuRole::kSettings, false);
     // A key chosen while stopped takes effect here.
     S_SetHotKey();
 }
@@ -174,9 +230,23 @@ void frmMain::Stop() {
     SetListsEnabled(true);
     m_view.SetEnabled(ControlId::kCmdExeMous0, true);
     m_view.SetEnabled(ControlId::kCmdExeMous1, false);
-    m_view.SetMenuEnabled(MenuId::kExeStart, true);
-    m_view.SetMenuEnabled(MenuId::kExeStop, false);
-    m_view.SetMenuEnabled(MenuId::kSet, true);
+    m_view.SetItemEnabled(CommandNumber(MenuCommand::kExeMouse, 0), true);
+    m_view.SetItemEnabled(CommandNumber(MenuCommand::kExeMouse, 1), false);
+    m_view.SetMenuEnabled(MenuRole::kSettings, true);
+}
+
+// Run control may disable the control that has the focus, whichever way it was started or
+// stopped (a button, a menu, the tray popup, a system-wide key). Left there the focus would
+// be on a control that takes no keys, or on none at all: it goes to the control that acts
+// now instead. A control run control left enabled keeps it.
+void frmMain::RepairFocus(std::optional<ControlId> before) {
+    const std::optional<ControlId> now = m_view.FocusedControl();
+    if (now && m_view.Enabled(*now) && (!before || m_view.Enabled(*before))) {
+        return;
+    }
+    if (const auto target = FallbackFocus([this](ControlId id) { return m_view.Enabled(id); })) {
+        m_view.SetFocus(*target);
+    }
 }
 
 void frmMain::SetListsEnabled(bool enabled) {
@@ -201,7 +271,7 @@ void frmMain::MarkClick(ListId list, int16_t index) {
         return;  // no such item in the group
     }
     ClearMarks(list);
-    m_view.SetMarkChecked(list, index, true);
+    m_view.SetItemChecked(CommandNumber(MarkGroup(list), index), true);
     SetListIndex(list, index);
 }
 
@@ -218,13 +288,13 @@ void frmMain::SetMarks(ListId list) {
     ClearMarks(list);
     const int16_t selected = m_view.ListIndex(list);
     if (selected != kNoSelection) {
-        m_view.SetMarkChecked(list, selected, true);
+        m_view.SetItemChecked(CommandNumber(MarkGroup(list), selected), true);
     }
 }
 
 void frmMain::ClearMarks(ListId list) {
     for (size_t item = 0; item < ListItems(list).size(); ++item) {
-        m_view.SetMarkChecked(list, static_cast<int16_t>(item), false);
+        m_view.SetItemChecked(CommandNumber(MarkGroup(list), static_cast<int>(item)), false);
     }
 }
 
@@ -268,21 +338,34 @@ void frmMain::mnuFileTask_Click() {
 void frmMain::TrayIcon_Callback(TrayPress press) {
     switch (press) {
         case TrayPress::kLeft:
-            m_view.SetVisible(true);
+            BringBack();
             break;
         case TrayPress::kRight:
-            m_view.PopupMenu(MenuId::kPop);
+            m_view.PopupMenu(MenuRole::kTrayPopup);
             break;
     }
 }
 
-// What a left press on the tray icon does, then to the front of the desktop: the user who
-// started the program again is looking for it, wherever it was (hidden, minimized, behind
-// other windows). Nothing else changes: the motion, the keys and the settings stay as
-// they are.
+// The user who started the program again is looking for it, wherever it is: it comes back as
+// from the tray. Nothing else changes: the motion, the keys and the settings stay as they are.
 void frmMain::ComeForward() {
+    BringBack();
+}
+
+// Back from wherever the window is (hidden in the tray, minimized, behind other windows) to
+// the front of the desktop. While a dialog of ours is open over it the window takes no input:
+// the dialog is what comes to the front.
+void frmMain::BringBack() {
     m_view.SetVisible(true);
-    m_view.BringToFront();
+    if (m_view.ModalDialogOpen()) {
+        m_view.BringModalDialogToFront();
+    } else {
+        m_view.BringToFront();
+    }
+}
+
+void frmMain::MsgBox(std::string_view text, MessageKind kind) {
+    m_view.ShowMessageBox(kAppTitle, text, kind);
 }
 
 // The tests go in this order: the item, then whether the file is there, then the shell's
@@ -304,11 +387,11 @@ void frmMain::mnuHelpHelp_Click(int16_t index) {
         }
         const std::string refusal = g_objFileExe->F_ExecuteFileRelation(path);
         if (!refusal.empty()) {
-            m_view.MsgBox(refusal, MessageKind::kInformation);
+            MsgBox(refusal, MessageKind::kInformation);
         }
         return;
     }
-    m_view.MsgBox(document->missingText, MessageKind::kPlain);
+    MsgBox(document->missingText, MessageKind::kPlain);
 }
 
 void frmMain::Timer1_Timer() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "core/app_path.h"
 #include "core/ini.h"
@@ -9,6 +11,7 @@
 #include "core/ports/file_exe.h"
 #include "core/ports/key_grabber.h"
 #include "core/ports/main_view.h"
+#include "core/ports/message_box_host.h"
 #include "core/tick_schedule.h"
 
 namespace pendrel {
@@ -26,17 +29,35 @@ struct FormServices {
 // A button press on the notification-area icon.
 enum class TrayPress { kLeft, kRight };
 
-// The main window's behaviour, apart from any toolkit: start-up and shutdown, the option
-// lists and their menu marks, run control, the motion tick, the tray and the exit commands.
-// Every way of starting or stopping ends in mnuExeMouse_Click.
-class frmMain final : public HotKeyTarget {
+// The main window's behaviour, apart from any toolkit: opening and ending, the option lists
+// and their menu marks, run control and the focus it moves, the motion tick, the tray, the
+// menus and the exit commands. Every way of starting or stopping ends in mnuExeMouse_Click.
+class frmMain final : public HotKeyTarget, public MessageBoxHost {
 public:
     frmMain(MainView& view, FormServices services, ProgramPaths paths);
     frmMain(const frmMain&) = delete;
     frmMain& operator=(const frmMain&) = delete;
 
+    // Opens the window: laid out for its DPI, centred on the screen, Form_Load, the first
+    // focus, shown.
+    void Open();
+    // Lays the window out for the DPI it is on: at opening, and again when that changes.
+    void LayOut();
+    // The start-up sequence.
     void Form_Load();
+
+    // The end, once, however it comes (the window closed, the session or the application
+    // ending): the timer stops first, then the shutdown sequence. Anything later does
+    // nothing.
+    void Shutdown();
+    // The shutdown sequence.
     void Form_Unload();
+    // The desktop session asks for the choices before it ends, and may still be cancelled:
+    // they are saved, and everything else goes on.
+    void SaveForSession();
+    // The window's display has gone and the process is on its way out: the choices are
+    // saved, once, and the window is not touched (nothing of it can be reached any more).
+    void DisplayLost();
 
     // Events as the front ends report them, each sent on to its handler below.
     // A menu item was picked: its command number (main_layout.h).
@@ -70,6 +91,9 @@ public:
     // A second start of the program asks the running one to come forward.
     void ComeForward();
 
+    // The main window's message boxes, under the program's title.
+    void MsgBox(std::string_view text, MessageKind kind) override;
+
     // Help: a document beside the program (0 to 2), or the About dialog (3).
     void mnuHelpHelp_Click(int16_t index);
 
@@ -82,8 +106,12 @@ public:
     const MotionState& Motion() const { return m_motion; }
 
 private:
+    void CentreOnScreen();
     void Start();
     void Stop();
+    void RepairFocus(std::optional<ControlId> before);
+    void BringBack();
+    void ClickMenu(const MenuItemLayout& item);
     void SetListsEnabled(bool enabled);
     void S_SetHotKey();
     void S_ClearHotKey();
@@ -97,6 +125,7 @@ private:
     ProgramPaths m_paths;
     MotionState m_motion;
     TickSchedule m_schedule;
+    bool m_ended = false;
 };
 
 }  // namespace pendrel

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/twips.h"
+
 namespace pendrel {
 namespace {
 
@@ -30,11 +32,54 @@ constexpr std::array kControls{
 };
 // clang-format on
 
+static_assert(kControls.size() == kControlCount);
+
+// The Settings menu's group for a list: item i of the group is item i of the list.
 void AppendListMirror(std::vector<MenuItemLayout>& items, ListId list) {
     const auto captions = ListItems(list);
     for (size_t i = 0; i < captions.size(); ++i) {
-        items.push_back({captions[i], CommandNumber(MarkGroup(list), static_cast<int>(i))});
+        items.push_back(
+            {captions[i], MenuItemRole::kMark, MarkGroup(list), static_cast<int16_t>(i)});
     }
+}
+
+constexpr MenuItemLayout kSeparator{"-", MenuItemRole::kSeparator, MenuCommand::kSeparator, 0};
+
+constexpr MenuItemLayout Item(std::string_view caption, MenuCommand group, int16_t index = 0) {
+    return {caption, MenuItemRole::kCommand, group, index};
+}
+
+std::vector<MenuLayout> BuildMenus() {
+    std::vector<MenuItemLayout> settings;
+    for (ListId list : kAllLists) {
+        if (list != kAllLists.front()) {
+            settings.push_back(kSeparator);
+        }
+        AppendListMirror(settings, list);
+    }
+
+    return {
+        {MenuRole::kFile,
+         "ファイル(&F)",
+         {Item("タスクトレイへ(&T)", MenuCommand::kFileTask),
+          Item("終了(&X)", MenuCommand::kFileExit)}},
+        {MenuRole::kSettings, "設定(&S)", std::move(settings)},
+        {MenuRole::kRun,
+         "実行(E)",
+         {Item("マウス移動開始(&S)", MenuCommand::kExeMouse, 0),
+          Item("マウス移動終了(&E)", MenuCommand::kExeMouse, 1)}},
+        {MenuRole::kHelp,
+         "ヘルプ(&I)",
+         {Item("リードミー(&R)", MenuCommand::kHelpHelp, 0),
+          Item("操作方法(&M)", MenuCommand::kHelpHelp, 1),
+          Item("更新履歴(&H)", MenuCommand::kHelpHelp, 2),
+          Item("バージョン情報(&V)", MenuCommand::kHelpHelp, 3)}},
+        {MenuRole::kTrayPopup,
+         "POPUP",
+         {Item("マウス移動開始(&S)", MenuCommand::kPopMouse, 0),
+          Item("マウス移動終了(&E)", MenuCommand::kPopMouse, 1), kSeparator,
+          Item("終了(&X)", MenuCommand::kPopExit)}},
+    };
 }
 
 }  // namespace
@@ -43,36 +88,31 @@ std::span<const ControlLayout> MainControls() {
     return kControls;
 }
 
-std::vector<MenuLayout> MainMenus() {
-    constexpr auto kSep = static_cast<uint16_t>(MenuCommand::kSeparator);
-
-    std::vector<MenuItemLayout> settings;
-    for (ListId list : kAllLists) {
-        if (list != kAllLists.front()) {
-            settings.push_back({"-", kSep});
-        }
-        AppendListMirror(settings, list);
+MainWindowPixels MainPixelsAt(int dpi) {
+    MainWindowPixels pixels{
+        TwipsToPixels(kClientWidthTwips, dpi), TwipsToPixels(kClientHeightTwips, dpi), {}};
+    for (const ControlLayout& entry : kControls) {
+        pixels.controls[static_cast<size_t>(entry.id)] = {
+            TwipsToPixels(entry.rect.left, dpi), TwipsToPixels(entry.rect.top, dpi),
+            TwipsToPixels(entry.rect.width, dpi), TwipsToPixels(entry.rect.height, dpi)};
     }
+    return pixels;
+}
 
-    return {
-        {"ファイル(&F)",
-         {{"タスクトレイへ(&T)", CommandNumber(MenuCommand::kFileTask)},
-          {"終了(&X)", CommandNumber(MenuCommand::kFileExit)}}},
-        {"設定(&S)", std::move(settings)},
-        {"実行(E)",
-         {{"マウス移動開始(&S)", CommandNumber(MenuCommand::kExeMouse, 0)},
-          {"マウス移動終了(&E)", CommandNumber(MenuCommand::kExeMouse, 1)}}},
-        {"ヘルプ(&I)",
-         {{"リードミー(&R)", CommandNumber(MenuCommand::kHelpHelp, 0)},
-          {"操作方法(&M)", CommandNumber(MenuCommand::kHelpHelp, 1)},
-          {"更新履歴(&H)", CommandNumber(MenuCommand::kHelpHelp, 2)},
-          {"バージョン情報(&V)", CommandNumber(MenuCommand::kHelpHelp, 3)}}},
-        {"POPUP",
-         {{"マウス移動開始(&S)", CommandNumber(MenuCommand::kPopMouse, 0)},
-          {"マウス移動終了(&E)", CommandNumber(MenuCommand::kPopMouse, 1)},
-          {"-", kSep},
-          {"終了(&X)", CommandNumber(MenuCommand::kPopExit)}}},
-    };
+const std::vector<MenuLayout>& MainMenus() {
+    static const std::vector<MenuLayout> menus = BuildMenus();
+    return menus;
+}
+
+const MenuItemLayout* MenuItemFor(uint16_t command) {
+    for (const MenuLayout& menu : MainMenus()) {
+        for (const MenuItemLayout& item : menu.items) {
+            if (item.role != MenuItemRole::kSeparator && item.Command() == command) {
+                return &item;
+            }
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace pendrel

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "core/geometry.h"
 #include "core/option_lists.h"
 
 namespace pendrel {
@@ -34,6 +37,7 @@ enum class ControlId : int {
     kLblText3,
     kCmdExit,
 };
+inline constexpr size_t kControlCount = 11;  // MainControls() has one row for each
 
 enum class ControlKind { kLabel, kList, kButton };
 
@@ -53,6 +57,21 @@ struct ControlLayout {
 };
 
 std::span<const ControlLayout> MainControls();
+
+// The whole form at one DPI: what a front end places its controls by and sizes its client
+// area to.
+struct MainWindowPixels {
+    int32_t clientWidth;
+    int32_t clientHeight;
+    std::array<PixelRect, kControlCount> controls;  // by ControlId
+
+    const PixelRect& Of(ControlId id) const { return controls[static_cast<size_t>(id)]; }
+};
+
+MainWindowPixels MainPixelsAt(int dpi);
+
+// The control that has the focus when the window opens.
+inline constexpr ControlId kFirstFocus = ControlId::kCboMove0;
 
 // Where the focus goes when run control has disabled the control that held it: the first
 // of these that is enabled, so the button that now acts (Stop while running, Start while
@@ -104,20 +123,41 @@ constexpr MenuCommand MarkGroup(ListId list) {
     return kGroups[static_cast<int>(list)];
 }
 
-// The top-level menus that run control switches and start-up hides.
-enum class MenuId { kSet, kExeStart, kExeStop, kPop };
+// The top-level menus by what each is for: the front ends find a menu by its role, never by
+// its place on the bar or by what it holds.
+enum class MenuRole {
+    kFile,
+    kSettings,  // mirrors the lists; run control disables it as a whole
+    kRun,       // 実行(E)
+    kHelp,
+    kTrayPopup,  // off the bar from start-up on, the tray icon's popup; never disabled
+};
+
+enum class MenuItemRole {
+    kCommand,
+    kMark,       // carries a check mark that mirrors a list's selection
+    kSeparator,  // a line between groups; no command
+};
 
 struct MenuItemLayout {
-    std::string_view caption;  // "-" is a separator
-    uint16_t command;
+    std::string_view caption;  // "-" for a separator, as the form writes it
+    MenuItemRole role;
+    MenuCommand group;  // kSeparator for a separator
+    int16_t index;      // within the group: mnuSetB(3) is {kSetB, 3}
+
+    constexpr uint16_t Command() const { return CommandNumber(group, index); }
 };
 
 struct MenuLayout {
+    MenuRole role;
     std::string_view caption;
     std::vector<MenuItemLayout> items;
 };
 
-// The menu bar, left to right; the last one is the tray popup, hidden from the bar.
-std::vector<MenuLayout> MainMenus();
+// The menus, left to right as the bar shows them; the tray popup among them, off the bar.
+const std::vector<MenuLayout>& MainMenus();
+
+// The item a command number stands for; nullptr for a number no item has.
+const MenuItemLayout* MenuItemFor(uint16_t command);
 
 }  // namespace pendrel

@@ -49,7 +49,7 @@ pendrel::QtMainWindow* g_runningWindow = nullptr;
 
 void SaveChoicesOnExit() {
     if (g_runningWindow != nullptr) {
-        g_runningWindow->DisplayLost();
+        g_runningWindow->Form().DisplayLost();
     }
 }
 
@@ -99,13 +99,12 @@ int main(int argc, char** argv) {
             Environment("XDG_CONFIG_HOME"), Environment("HOME")));
     // Told to stop from outside, the program ends as when its window is closed.
     pendrel::SessionEnd sessionEnd([&window] { window.close(); });
-    // The desktop session asks for the data first and may still be cancelled: the choices
-    // are saved and everything else goes on. Ending it quits the program, which ends the
-    // form as a close would.
+    // The desktop session asks for the data first and may still be cancelled. Ending it
+    // quits the program, which ends the form as a close would.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager&) { window.Form().S_SetIniFromForm(); });
+                     [&window](QSessionManager&) { window.Form().SaveForSession(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
-                     [&window] { window.UnloadForm(); });
+                     [&window] { window.Form().Shutdown(); });
     gate->OnComeForward([&window] { window.Form().ComeForward(); });
     pendrel::WarnWithoutJapaneseFont(window);
     window.Load();

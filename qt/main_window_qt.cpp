@@ -22,7 +22,6 @@
 #include <utility>
 
 #include "core/globals.h"
-#include "core/twips.h"
 #include "qt/about_qt.h"
 
 namespace pendrel {
@@ -89,7 +88,6 @@ QtMainWindow::QtMainWindow(Desktop& desktop, ProfileFunctions& profile, KeyGrabb
 
     CreateMenus();
     CreateControls();
-    Layout();
 
     // To the millisecond: the form arms it for the time left to each deadline.
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -104,14 +102,7 @@ QtMainWindow::~QtMainWindow() {
 }
 
 void QtMainWindow::Load() {
-    m_form.Form_Load();
-
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QSize size = sizeHint();
-    move(screen.left() + (screen.width() - size.width()) / 2,
-         screen.top() + (screen.height() - size.height()) / 2);
-    Control(ControlId::kCboMove0)->setFocus(Qt::OtherFocusReason);
-    show();
+    m_form.Open();
 }
 
 void QtMainWindow::CreateMenus() {
@@ -122,26 +113,20 @@ void QtMainWindow::CreateMenus() {
         QMenu* menu = menuBar()->addMenu(ToQString(layout.caption));
         menu->setStyle(style);
         for (const MenuItemLayout& item : layout.items) {
-            if (item.caption == "-") {
+            if (item.role == MenuItemRole::kSeparator) {
                 menu->addSeparator();
                 continue;
             }
             QAction* action = menu->addAction(ToQString(item.caption));
-            const uint16_t command = item.command;
+            // Qt draws a check mark only on an item that can carry one.
+            action->setCheckable(item.role == MenuItemRole::kMark);
+            const uint16_t command = item.Command();
             QObject::connect(action, &QAction::triggered, this,
                              [this, command] { m_form.MenuPicked(command); });
             m_items[command] = action;
-            if (command == CommandNumber(MenuCommand::kSetA)) {
-                m_setMenu = menu;
-            }
         }
         m_menus.push_back(menu);
-    }
-    // The Settings menu's items carry the marks that mirror the lists.
-    for (ListId list : kAllLists) {
-        for (size_t i = 0; i < ListItems(list).size(); ++i) {
-            MenuItem(CommandNumber(MarkGroup(list), static_cast<int>(i)))->setCheckable(true);
-        }
+        m_menusByRole[layout.role] = menu;
     }
 }
 
@@ -200,18 +185,40 @@ void QtMainWindow::CreateControls() {
     }
 }
 
-// Every control at its twips place for the primary screen's logical DPI; the window's size
-// follows from the client area and the menu bar.
-void QtMainWindow::Layout() {
-    const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+int QtMainWindow::DotsPerInch() const {
+    return qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+}
+
+// The window's size follows from the client area and the menu bar.
+void QtMainWindow::PlaceControls(const MainWindowPixels& pixels) {
     for (const ControlLayout& entry : MainControls()) {
-        Control(entry.id)->setGeometry(
-            TwipsToPixels(entry.rect.left, dpi), TwipsToPixels(entry.rect.top, dpi),
-            TwipsToPixels(entry.rect.width, dpi), TwipsToPixels(entry.rect.height, dpi));
+        const PixelRect& place = pixels.Of(entry.id);
+        Control(entry.id)->setGeometry(place.left, place.top, place.width, place.height);
     }
-    centralWidget()->setFixedSize(TwipsToPixels(kClientWidthTwips, dpi),
-                                  TwipsToPixels(kClientHeightTwips, dpi));
+    centralWidget()->setFixedSize(pixels.clientWidth, pixels.clientHeight);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+Rect QtMainWindow::ScreenRect() const {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return {screen.left(), screen.top(), screen.left() + screen.width(),
+            screen.top() + screen.height()};
+}
+
+// Before the window is first shown the window manager has given it no frame, and its size
+// is what its layout asks for.
+Rect QtMainWindow::FrameRect() const {
+    const QPoint at = pos();
+    const QSize size = isVisible() ? frameGeometry().size() : sizeHint();
+    return {at.x(), at.y(), at.x() + size.width(), at.y() + size.height()};
+}
+
+void QtMainWindow::MoveFrameTo(Point topLeft) {
+    move(topLeft.x, topLeft.y);
+}
+
+void QtMainWindow::ShowAtStart() {
+    show();
 }
 
 QComboBox* QtMainWindow::List(ListId list) const {
@@ -221,6 +228,11 @@ QComboBox* QtMainWindow::List(ListId list) const {
 QAction* QtMainWindow::MenuItem(uint16_t command) const {
     const auto it = m_items.find(command);
     return it == m_items.end() ? nullptr : it->second;
+}
+
+QMenu* QtMainWindow::Menu(MenuRole role) const {
+    const auto it = m_menusByRole.find(role);
+    return it == m_menusByRole.end() ? nullptr : it->second;
 }
 
 // A button's access key wins over a menu title's with the same letter; a disabled button
@@ -298,24 +310,38 @@ void QtMainWindow::SetListIndex(ListId list, int16_t index) {
     List(list)->setCurrentIndex(index);
 }
 
-void QtMainWindow::SetMarkChecked(ListId list, int16_t item, bool checked) {
-    if (QAction* action = MenuItem(CommandNumber(MarkGroup(list), item))) {
-        action->setChecked(checked);
-    }
-}
-
-// Disabling the focused control lets Qt pass the focus to the next one in the chain; once
-// run control is done, the control that now acts takes it instead.
+// A control turned on again has missed where the pointer went meanwhile (IsOffControl).
 void QtMainWindow::SetEnabled(ControlId control, bool enabled) {
     QWidget* widget = Control(control);
-    if (!enabled && widget->hasFocus() && !m_focusCheckPending) {
-        m_focusCheckPending = true;
-        QTimer::singleShot(0, this, [this] { EnsureFocus(); });
-    }
     const bool wasOff = !widget->isEnabled();
     widget->setEnabled(enabled);
     if (enabled && wasOff) {
         CatchUpHover(widget);
+    }
+}
+
+bool QtMainWindow::Enabled(ControlId control) const {
+    return Control(control)->isEnabled();
+}
+
+// The window's focus widget is also the one it gives the focus back to when it is activated.
+std::optional<ControlId> QtMainWindow::FocusedControl() const {
+    const QWidget* focus = focusWidget();
+    for (const ControlLayout& entry : MainControls()) {
+        if (focus && Control(entry.id) == focus) {
+            return entry.id;
+        }
+    }
+    return std::nullopt;
+}
+
+void QtMainWindow::SetFocus(ControlId control) {
+    Control(control)->setFocus(Qt::OtherFocusReason);
+}
+
+void QtMainWindow::SetItemChecked(uint16_t command, bool checked) {
+    if (QAction* action = MenuItem(command)) {
+        action->setChecked(checked);
     }
 }
 
@@ -330,34 +356,28 @@ bool QtMainWindow::IsOffControl(const QObject* watched) const {
     return std::find(m_controls.begin(), m_controls.end(), watched) != m_controls.end();
 }
 
-void QtMainWindow::EnsureFocus() {
-    m_focusCheckPending = false;
-    const auto target = FallbackFocus([this](ControlId id) { return Control(id)->isEnabled(); });
-    if (target) {
-        Control(*target)->setFocus(Qt::OtherFocusReason);
+void QtMainWindow::SetItemEnabled(uint16_t command, bool enabled) {
+    if (QAction* action = MenuItem(command)) {
+        action->setEnabled(enabled);
     }
 }
 
-void QtMainWindow::SetMenuEnabled(MenuId menu, bool enabled) {
-    switch (menu) {
-        case MenuId::kSet:
-            m_setMenu->menuAction()->setEnabled(enabled);
-            break;
-        case MenuId::kExeStart:
-            MenuItem(CommandNumber(MenuCommand::kExeMouse, 0))->setEnabled(enabled);
-            break;
-        case MenuId::kExeStop:
-            MenuItem(CommandNumber(MenuCommand::kExeMouse, 1))->setEnabled(enabled);
-            break;
-        case MenuId::kPop:
-            break;  // the tray popup's items are always enabled
+void QtMainWindow::SetMenuEnabled(MenuRole menu, bool enabled) {
+    if (QMenu* shown = Menu(menu)) {
+        shown->menuAction()->setEnabled(enabled);
     }
 }
 
-void QtMainWindow::SetMenuVisible(MenuId menu, bool visible) {
-    if (menu == MenuId::kPop) {
-        // Off the bar it lives on as the tray popup.
-        m_menus.back()->menuAction()->setVisible(visible);
+// Off the bar the menu lives on as a popup, and keeps its place for when it comes back.
+void QtMainWindow::SetMenuVisible(MenuRole menu, bool visible) {
+    if (QMenu* shown = Menu(menu)) {
+        shown->menuAction()->setVisible(visible);
+    }
+}
+
+void QtMainWindow::PopupMenu(MenuRole menu) {
+    if (QMenu* popup = Menu(menu)) {
+        popup->exec(QCursor::pos());
     }
 }
 
@@ -373,48 +393,24 @@ void QtMainWindow::Unload() {
     close();
 }
 
-// The shutdown sequence runs once, however the window is closed; the program ends with it.
+// However the window is closed; the program ends with it.
 void QtMainWindow::closeEvent(QCloseEvent* event) {
-    UnloadForm();
-    m_timer.stop();
+    m_form.Shutdown();
     event->accept();
     QCoreApplication::quit();
 }
 
-void QtMainWindow::UnloadForm() {
-    if (m_unloaded) {
-        return;
-    }
-    m_unloaded = true;
-    m_form.Form_Unload();
-}
-
-void QtMainWindow::DisplayLost() {
-    if (m_unloaded) {
-        return;
-    }
-    m_unloaded = true;
-    m_form.S_SetIniFromForm();
-}
-
-void QtMainWindow::MsgBox(std::string_view text, MessageKind kind) {
-    QMessageBox box(MessageIcon(kind), ToQString(kAppTitle), ToQString(text), QMessageBox::Ok,
-                    this);
+void QtMainWindow::ShowMessageBox(std::string_view title, std::string_view text, MessageKind kind) {
+    QMessageBox box(MessageIcon(kind), ToQString(title), ToQString(text), QMessageBox::Ok, this);
     box.exec();
 }
 
 void QtMainWindow::SetVisible(bool visible) {
-    if (!visible) {
-        hide();
-        return;
-    }
-    if (isMinimized()) {
+    if (visible) {
         showNormal();
     } else {
-        show();
+        hide();
     }
-    raise();
-    activateWindow();
 }
 
 bool QtMainWindow::AddTrayIcon() {
@@ -444,24 +440,24 @@ void QtMainWindow::DeleteTrayIcon() {
     m_tray.reset();
 }
 
-void QtMainWindow::PopupMenu(MenuId menu) {
-    if (menu == MenuId::kPop) {
-        m_menus.back()->exec(QCursor::pos());
-    }
-}
-
 void QtMainWindow::ShowAbout() {
     ShowAboutDialog(this, g_objFileExe.get());
 }
 
-// While a dialog of ours is open the window takes no input: the dialog is what comes forward.
 void QtMainWindow::BringToFront() {
-    QWidget* front = QApplication::activeModalWidget();
-    if (!front) {
-        front = this;
+    raise();
+    activateWindow();
+}
+
+bool QtMainWindow::ModalDialogOpen() const {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void QtMainWindow::BringModalDialogToFront() {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
     }
-    front->raise();
-    front->activateWindow();
 }
 
 }  // namespace pendrel

@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/main_form.h"
@@ -29,21 +30,18 @@ public:
     QtMainWindow(const QtMainWindow&) = delete;
     QtMainWindow& operator=(const QtMainWindow&) = delete;
 
-    // Runs start-up, then shows the window centred on the primary screen.
+    // Opens the window as the form does: laid out, centred on the primary screen, Form_Load,
+    // the first focus, shown.
     void Load();
-    // The shutdown sequence, once, whichever comes first: the window's close, or the end of
-    // the program or the session without it.
-    void UnloadForm();
-    // The X connection broke and the process is on its way out: the choices are saved, once,
-    // and nothing that needs the display is tried.
-    void DisplayLost();
 
     frmMain& Form() { return m_form; }
     QWidget* Control(ControlId id) const { return m_controls[Slot(id)]; }
     QComboBox* List(ListId list) const;
     // The menu item of a command number, nullptr when there is none.
     QAction* MenuItem(uint16_t command) const;
-    // The top-level menus in bar order, the tray popup last.
+    // The menu of a role, on the bar or off it.
+    QMenu* Menu(MenuRole role) const;
+    // The top-level menus in the table's order.
     const std::vector<QMenu*>& Menus() const { return m_menus; }
     QSystemTrayIcon* TrayIcon() const { return m_tray.get(); }
 
@@ -51,24 +49,36 @@ public:
     void AddItem(ListId list, std::string_view item) override;
     int16_t ListIndex(ListId list) const override;
     void SetListIndex(ListId list, int16_t index) override;
-    void SetMarkChecked(ListId list, int16_t item, bool checked) override;
     void SetEnabled(ControlId control, bool enabled) override;
-    void SetMenuEnabled(MenuId menu, bool enabled) override;
-    void SetMenuVisible(MenuId menu, bool visible) override;
+    bool Enabled(ControlId control) const override;
+    std::optional<ControlId> FocusedControl() const override;
+    void SetFocus(ControlId control) override;
+    void SetItemChecked(uint16_t command, bool checked) override;
+    void SetItemEnabled(uint16_t command, bool enabled) override;
+    void SetMenuEnabled(MenuRole menu, bool enabled) override;
+    void SetMenuVisible(MenuRole menu, bool visible) override;
+    void PopupMenu(MenuRole menu) override;
     void ArmTimer(int32_t delayMs) override;
     void DisarmTimer() override;
     bool TimerEnabled() const override { return m_timer.isActive(); }
     // A precise QTimer's next timeout is the last one plus its interval.
     TimerPace PaceOfTimer() const override { return TimerPace::kOnItsGrid; }
-    void Unload() override;
-    void MsgBox(std::string_view text, MessageKind kind) override;
+    int DotsPerInch() const override;
+    void PlaceControls(const MainWindowPixels& pixels) override;
+    Rect ScreenRect() const override;
+    Rect FrameRect() const override;
+    void MoveFrameTo(Point topLeft) override;
+    void ShowAtStart() override;
     void SetVisible(bool visible) override;
-    bool AddTrayIcon() override;
     void Minimize() override;
-    void DeleteTrayIcon() override;
-    void PopupMenu(MenuId menu) override;
-    void ShowAbout() override;
     void BringToFront() override;
+    bool ModalDialogOpen() const override;
+    void BringModalDialogToFront() override;
+    void Unload() override;
+    bool AddTrayIcon() override;
+    void DeleteTrayIcon() override;
+    void ShowAbout() override;
+    void ShowMessageBox(std::string_view title, std::string_view text, MessageKind kind) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -79,21 +89,17 @@ private:
 
     void CreateMenus();
     void CreateControls();
-    void Layout();
     QWidget* MnemonicButton(const QKeyEvent& key) const;
     void OpenMenuBarByKeyboard();
-    void EnsureFocus();
     bool IsOffControl(const QObject* watched) const;
 
     frmMain m_form;
-    std::array<QWidget*, 11> m_controls{};  // owned by the window
-    std::vector<QMenu*> m_menus;            // owned by the menu bar
-    QMenu* m_setMenu = nullptr;
+    std::array<QWidget*, kControlCount> m_controls{};  // owned by the window
+    std::vector<QMenu*> m_menus;                       // owned by the menu bar
+    std::map<MenuRole, QMenu*> m_menusByRole;
     std::map<uint16_t, QAction*> m_items;  // by command number
     QTimer m_timer;
     std::unique_ptr<QSystemTrayIcon> m_tray;
-    bool m_focusCheckPending = false;
-    bool m_unloaded = false;
 };
 
 }  // namespace pendrel

@@ -17,8 +17,12 @@ UniqueFont CreateMessageFont(UINT dpi) {
 
 void SizeWindowForClient(HWND window, int32_t widthTwips, int32_t heightTwips, UINT dpi, int left,
                          int top) {
-    const int height = TwipsToPixels(heightTwips, dpi);
-    RECT wanted{0, 0, TwipsToPixels(widthTwips, dpi), height};
+    SizeWindowForClientPixels(window, TwipsToPixels(widthTwips, dpi),
+                              TwipsToPixels(heightTwips, dpi), dpi, left, top);
+}
+
+void SizeWindowForClientPixels(HWND window, int width, int height, UINT dpi, int left, int top) {
+    RECT wanted{0, 0, width, height};
     AdjustWindowRectExForDpi(&wanted, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
                              GetMenu(window) != nullptr,
                              static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), dpi);

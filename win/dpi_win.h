@@ -17,6 +17,8 @@ constexpr int TwipsToPixels(int32_t twips, UINT dpi) {
 // corner; a menu bar that wraps onto a second line gets its height added back.
 void SizeWindowForClient(HWND window, int32_t widthTwips, int32_t heightTwips, UINT dpi, int left,
                          int top);
+// The same for a client area already in pixels at the DPI.
+void SizeWindowForClientPixels(HWND window, int width, int height, UINT dpi, int left, int top);
 
 // The system's message font at the given DPI: what dialogs and message boxes use.
 UniqueFont CreateMessageFont(UINT dpi);

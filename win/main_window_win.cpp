@@ -18,10 +18,6 @@ constexpr UINT_PTR kTimer1Id = 1;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
-UINT MenuFlags(std::string_view caption) {
-    return caption == "-" ? MF_SEPARATOR : MF_STRING;
-}
-
 // A closed drop-down list is as tall as its font makes it; bring it to the form's height.
 // How the field height maps to the window's height differs between implementations of
 // the control, so step towards it and measure, a few times at most.
@@ -75,22 +71,20 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::Create(int showCommand) {
+    if (!CreateHidden(showCommand)) {
+        return false;
+    }
+    m_form.Open();
+    return true;
+}
+
+bool MainWindow::CreateHidden(int showCommand) {
+    m_showCommand = showCommand;
     // Created small and hidden on the primary monitor, so that its DPI is known before
     // anything is laid out.
     const std::wstring title = Widen(kAppTitle);
-    if (!Win32Window::Create(kClassName, GetSysColorBrush(COLOR_BTNFACE), title.c_str(), kStyle,
-                             kExStyle, POINT{0, 0}, nullptr)) {
-        return false;
-    }
-    Layout();
-    CentreOn(MonitorRect());
-
-    m_form.Form_Load();
-
-    RememberFocus(Control(ControlId::kCboMove0));
-    ShowWindow(Handle(), showCommand);
-    UpdateWindow(Handle());
-    return true;
+    return Win32Window::Create(kClassName, GetSysColorBrush(COLOR_BTNFACE), title.c_str(), kStyle,
+                               kExStyle, POINT{0, 0}, nullptr);
 }
 
 bool MainWindow::PreTranslateMessage(MSG& message) {
@@ -121,9 +115,9 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             OnTrayIcon(wParam, lParam);
             return 0;
         case WM_ENDSESSION:
-            // The session ends without closing the window: save and release now.
+            // The session ends without closing the window.
             if (wParam) {
-                UnloadForm();
+                m_form.Shutdown();
             }
             return 0;
         case WM_DESTROY:
@@ -187,16 +181,22 @@ void MainWindow::CreateMenus() {
     for (const MenuLayout& menu : MainMenus()) {
         HMENU submenu = CreatePopupMenu();
         for (const MenuItemLayout& item : menu.items) {
-            AppendMenuW(submenu, MenuFlags(item.caption), item.command,
-                        Widen(item.caption).c_str());
+            if (item.role == MenuItemRole::kSeparator) {
+                AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
+            } else {
+                AppendMenuW(submenu, MF_STRING, item.Command(), Widen(item.caption).c_str());
+            }
         }
         AppendMenuW(m_menuBar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(submenu),
                     Widen(menu.caption).c_str());
+        m_menus[menu.role] = submenu;
     }
-    // The menus come in bar order: Settings second, the tray popup last.
-    m_setMenu = GetSubMenu(m_menuBar, 1);
-    m_popMenu = GetSubMenu(m_menuBar, GetMenuItemCount(m_menuBar) - 1);
     SetMenu(Handle(), m_menuBar);
+}
+
+HMENU MainWindow::Menu(MenuRole role) const {
+    const auto it = m_menus.find(role);
+    return it == m_menus.end() ? nullptr : it->second;
 }
 
 void MainWindow::CreateControls() {
@@ -246,35 +246,37 @@ void MainWindow::CreateTooltips() {
     }
 }
 
-// Places every control at its twips position for the current DPI, with the system's
-// message font, and sizes the window around a client area of the form's size.
+// A new DPI: the form lays the window out again.
 void MainWindow::Layout() {
-    const UINT dpi = Dpi();
-    m_font = CreateMessageFont(dpi);
+    m_form.LayOut();
+}
+
+// Every control at its place with the system's message font for the DPI, and the window sized
+// around a client area of the form's size.
+void MainWindow::PlaceControls(const MainWindowPixels& pixels) {
+    m_font = CreateMessageFont(Dpi());
     for (const ControlLayout& entry : MainControls()) {
         HWND control = Control(entry.id);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
-        const int height = TwipsToPixels(entry.rect.height, dpi);
-        int windowHeight = height;
+        const PixelRect& place = pixels.Of(entry.id);
+        int windowHeight = place.height;
         if (entry.kind == ControlKind::kList) {
             // A drop-down list's window height includes its open list; room for every item.
             const auto items = static_cast<int>(ListItems(static_cast<ListId>(entry.id)).size());
-            windowHeight = height + (items + 1) * height;
+            windowHeight = place.height + (items + 1) * place.height;
         }
-        MoveWindow(control, TwipsToPixels(entry.rect.left, dpi), TwipsToPixels(entry.rect.top, dpi),
-                   TwipsToPixels(entry.rect.width, dpi), windowHeight, FALSE);
+        MoveWindow(control, place.left, place.top, place.width, windowHeight, FALSE);
         if (entry.kind == ControlKind::kList) {
-            FitClosedListHeight(control, height);
+            FitClosedListHeight(control, place.height);
         }
     }
     RECT frame{};
     GetWindowRect(Handle(), &frame);
-    SizeWindowForClient(Handle(), kClientWidthTwips, kClientHeightTwips, dpi, frame.left,
-                        frame.top);
+    SizeWindowForClientPixels(Handle(), pixels.clientWidth, pixels.clientHeight, Dpi(), frame.left,
+                              frame.top);
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-// Run control may disable the focused control; the focus then moves on (EnsureFocus).
 void MainWindow::OnCommand(WORD id, WORD code, HWND control) {
     if (control) {
         const int slot = id - kControlIdBase;
@@ -287,7 +289,6 @@ void MainWindow::OnCommand(WORD id, WORD code, HWND control) {
             m_form.ListPicked(static_cast<ListId>(slot));
         } else if (code == BN_CLICKED) {
             m_form.ButtonClicked(controlId);
-            EnsureFocus();
         }
         return;
     }
@@ -301,24 +302,6 @@ void MainWindow::OnCommand(WORD id, WORD code, HWND control) {
         return;
     }
     m_form.MenuPicked(id);
-    EnsureFocus();
-}
-
-// Disabling the focused control leaves no control with the focus; hand it to the button
-// that now does something (Stop while running, Start while stopped).
-void MainWindow::EnsureFocus() {
-    if (!Handle()) {
-        return;  // closed by the command
-    }
-    HWND focus = GetFocus();
-    if (focus && IsWindowEnabled(focus)) {
-        return;
-    }
-    HWND target = FallbackFocus();
-    RememberFocus(target);
-    if (target && GetActiveWindow() == Handle()) {
-        SetFocus(target);
-    }
 }
 
 HWND MainWindow::FallbackFocus() const {
@@ -342,22 +325,9 @@ LRESULT MainWindow::OnCtlColorStatic(HDC dc, HWND control) {
     return background;
 }
 
-// The shutdown sequence, once: at the window's end or earlier when the session ends.
-void MainWindow::UnloadForm() {
-    if (m_unloaded) {
-        return;
-    }
-    m_unloaded = true;
-    m_form.Form_Unload();
-}
-
 void MainWindow::OnDestroy() {
-    UnloadForm();
-    // The timer ends with the window.
-    KillTimer(Handle(), kTimer1Id);
-    m_timerEnabled = false;
-    m_detachedPopMenu.reset();
-    m_popMenu = nullptr;
+    m_form.Shutdown();
+    m_offBar.clear();
     PostQuitMessage(0);
 }
 
@@ -375,13 +345,45 @@ void MainWindow::SetListIndex(ListId list, int16_t index) {
     SendMessageW(Control(ListControl(list)), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void MainWindow::SetMarkChecked(ListId list, int16_t item, bool checked) {
-    CheckMenuItem(m_menuBar, CommandNumber(MarkGroup(list), item),
-                  MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
-}
-
 void MainWindow::SetEnabled(ControlId control, bool enabled) {
     EnableWindow(Control(control), enabled ? TRUE : FALSE);
+}
+
+bool MainWindow::Enabled(ControlId control) const {
+    return IsWindowEnabled(Control(control)) != FALSE;
+}
+
+// While another window is active this thread has no focus: the control the activation gives
+// it back to is the one that holds it.
+std::optional<ControlId> MainWindow::FocusedControl() const {
+    HWND focus = GetActiveWindow() == Handle() ? GetFocus() : RememberedFocus();
+    for (const ControlLayout& entry : MainControls()) {
+        if (focus && Control(entry.id) == focus) {
+            return entry.id;
+        }
+    }
+    return std::nullopt;
+}
+
+// The focus cannot be set in a window that is not active: the activation gives it.
+void MainWindow::SetFocus(ControlId control) {
+    RememberFocus(Control(control));
+    if (GetActiveWindow() == Handle()) {
+        ::SetFocus(Control(control));
+    }
+}
+
+// By command, in whichever menu holds the item, on the bar or off it.
+void MainWindow::SetItemChecked(uint16_t command, bool checked) {
+    for (const auto& [role, menu] : m_menus) {
+        CheckMenuItem(menu, command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    }
+}
+
+void MainWindow::SetItemEnabled(uint16_t command, bool enabled) {
+    for (const auto& [role, menu] : m_menus) {
+        EnableMenuItem(menu, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
 }
 
 int MainWindow::TopLevelPosition(HMENU submenu) const {
@@ -394,41 +396,38 @@ int MainWindow::TopLevelPosition(HMENU submenu) const {
     return -1;
 }
 
-void MainWindow::SetMenuEnabled(MenuId menu, bool enabled) {
-    const UINT state = enabled ? MF_ENABLED : MF_GRAYED;
-    switch (menu) {
-        case MenuId::kSet:
-            if (const int position = TopLevelPosition(m_setMenu); position >= 0) {
-                EnableMenuItem(m_menuBar, static_cast<UINT>(position), MF_BYPOSITION | state);
-                DrawMenuBar(Handle());
-            }
-            break;
-        case MenuId::kExeStart:
-            EnableMenuItem(m_menuBar, CommandNumber(MenuCommand::kExeMouse, 0),
-                           MF_BYCOMMAND | state);
-            break;
-        case MenuId::kExeStop:
-            EnableMenuItem(m_menuBar, CommandNumber(MenuCommand::kExeMouse, 1),
-                           MF_BYCOMMAND | state);
-            break;
-        case MenuId::kPop:
-            break;  // the tray popup's items are always enabled
+void MainWindow::SetMenuEnabled(MenuRole menu, bool enabled) {
+    if (const int position = TopLevelPosition(Menu(menu)); position >= 0) {
+        EnableMenuItem(m_menuBar, static_cast<UINT>(position),
+                       MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
+        DrawMenuBar(Handle());
     }
 }
 
-void MainWindow::SetMenuVisible(MenuId menu, bool visible) {
-    if (menu != MenuId::kPop) {
-        return;  // only the tray popup is ever hidden
-    }
-    const int position = TopLevelPosition(m_popMenu);
+// Off the bar the menu is ours to destroy; it lives on as a popup. Back on the bar it goes
+// after the menus the table puts before it.
+void MainWindow::SetMenuVisible(MenuRole menu, bool visible) {
+    HMENU submenu = Menu(menu);
+    const int position = TopLevelPosition(submenu);
     if (!visible && position >= 0) {
-        // Off the bar the menu is ours to destroy; it lives on as the tray popup.
         RemoveMenu(m_menuBar, static_cast<UINT>(position), MF_BYPOSITION);
-        m_detachedPopMenu.reset(m_popMenu);
-    } else if (visible && position < 0) {
-        m_detachedPopMenu.release();
-        AppendMenuW(m_menuBar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(m_popMenu),
-                    Widen(MainMenus().back().caption).c_str());
+        m_offBar[menu].reset(submenu);
+    } else if (visible && position < 0 && submenu) {
+        UINT at = 0;
+        std::string_view caption;
+        for (const MenuLayout& layout : MainMenus()) {
+            if (layout.role == menu) {
+                caption = layout.caption;
+                break;
+            }
+            if (TopLevelPosition(Menu(layout.role)) >= 0) {
+                ++at;
+            }
+        }
+        InsertMenuW(m_menuBar, at, MF_BYPOSITION | MF_POPUP | MF_STRING,
+                    reinterpret_cast<UINT_PTR>(submenu), Widen(caption).c_str());
+        m_offBar[menu].release();
+        m_offBar.erase(menu);
     }
     DrawMenuBar(Handle());
 }
@@ -451,17 +450,34 @@ void MainWindow::Unload() {
     DestroyWindow(Handle());
 }
 
-void MainWindow::MsgBox(std::string_view text, MessageKind kind) {
-    ShowMessageBox(Handle(), text, kind);
+// Windows titles a box without a caption of its own "Error".
+void MainWindow::ShowMessageBox(std::string_view title, std::string_view text, MessageKind kind) {
+    MessageBoxW(Handle(), Widen(text).c_str(), Widen(title).c_str(), MessageBoxStyle(kind));
+}
+
+Rect MainWindow::ScreenRect() const {
+    const RECT monitor = MonitorRect();
+    return {monitor.left, monitor.top, monitor.right, monitor.bottom};
+}
+
+Rect MainWindow::FrameRect() const {
+    RECT frame{};
+    GetWindowRect(Handle(), &frame);
+    return {frame.left, frame.top, frame.right, frame.bottom};
+}
+
+void MainWindow::MoveFrameTo(Point topLeft) {
+    SetWindowPos(Handle(), nullptr, topLeft.x, topLeft.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::ShowAtStart() {
+    ShowWindow(Handle(), m_showCommand);
+    UpdateWindow(Handle());
 }
 
 void MainWindow::SetVisible(bool visible) {
-    if (!visible) {
-        ShowWindow(Handle(), SW_HIDE);
-        return;
-    }
-    ShowWindow(Handle(), IsIconic(Handle()) ? SW_RESTORE : SW_SHOW);
-    SetForegroundWindow(Handle());
+    ShowWindow(Handle(), visible ? SW_SHOWNORMAL : SW_HIDE);
 }
 
 bool MainWindow::AddTrayIcon() {
@@ -505,15 +521,16 @@ void MainWindow::DoEvents() {
 // A popup that does not belong to the foreground window would not close when the user
 // clicks elsewhere: the window comes to the front first, and a message posted after the
 // menu lets it end properly.
-void MainWindow::PopupMenu(MenuId menu) {
-    if (menu != MenuId::kPop || !m_popMenu) {
+void MainWindow::PopupMenu(MenuRole menu) {
+    HMENU popup = Menu(menu);
+    if (!popup) {
         return;
     }
     SetForegroundWindow(Handle());
     DoEvents();
     POINT at{};
     GetCursorPos(&at);
-    TrackPopupMenu(m_popMenu, TPM_RIGHTBUTTON, at.x, at.y, 0, Handle(), nullptr);
+    TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, Handle(), nullptr);
     PostMessageW(Handle(), WM_NULL, 0, 0);
 }
 
@@ -521,9 +538,17 @@ void MainWindow::ShowAbout() {
     ShowAboutDialog(m_instance, Handle(), g_objFileExe.get());
 }
 
-// While a dialog of ours is open the window takes no input: the dialog is what comes forward
-// (or the box that dialog has open in turn).
 void MainWindow::BringToFront() {
+    SetForegroundWindow(Handle());
+}
+
+// A modal dialog or box disables the window it is open over.
+bool MainWindow::ModalDialogOpen() const {
+    return !IsWindowEnabled(Handle()) && OwnedDialog(Handle()) != nullptr;
+}
+
+// The dialog, or the box that dialog has open in turn.
+void MainWindow::BringModalDialogToFront() {
     HWND front = Handle();
     while (!IsWindowEnabled(front)) {
         HWND dialog = OwnedDialog(front);

@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include <array>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "core/ini.h"
@@ -33,38 +35,54 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // Creates the window, runs start-up, then shows it centred on the screen.
+    // Creates the window, then opens it as the form does: laid out, centred on the screen,
+    // Form_Load, the first focus, shown as `showCommand` asks.
     bool Create(int showCommand);
+    // The window with its controls and menus, hidden and empty: the form has not run yet.
+    bool CreateHidden(int showCommand);
 
     bool PreTranslateMessage(MSG& message) override;
 
     HWND Control(ControlId id) const { return m_controls[Slot(id)]; }
     HWND Tooltip() const { return m_tooltip; }
-    HMENU TrayMenu() const { return m_popMenu; }
+    // The menu of a role, on the bar or off it.
+    HMENU Menu(MenuRole role) const;
     frmMain& Form() { return m_form; }
 
     // MainView
     void AddItem(ListId list, std::string_view item) override;
     int16_t ListIndex(ListId list) const override;
     void SetListIndex(ListId list, int16_t index) override;
-    void SetMarkChecked(ListId list, int16_t item, bool checked) override;
     void SetEnabled(ControlId control, bool enabled) override;
-    void SetMenuEnabled(MenuId menu, bool enabled) override;
-    void SetMenuVisible(MenuId menu, bool visible) override;
+    bool Enabled(ControlId control) const override;
+    std::optional<ControlId> FocusedControl() const override;
+    void SetFocus(ControlId control) override;
+    void SetItemChecked(uint16_t command, bool checked) override;
+    void SetItemEnabled(uint16_t command, bool enabled) override;
+    void SetMenuEnabled(MenuRole menu, bool enabled) override;
+    void SetMenuVisible(MenuRole menu, bool visible) override;
+    void PopupMenu(MenuRole menu) override;
     void ArmTimer(int32_t delayMs) override;
     void DisarmTimer() override;
     bool TimerEnabled() const override { return m_timerEnabled; }
     // A window timer counts its delay again from each time it fires.
     TimerPace PaceOfTimer() const override { return TimerPace::kFromEachFiring; }
-    void Unload() override;
-    void MsgBox(std::string_view text, MessageKind kind) override;
+    int DotsPerInch() const override { return static_cast<int>(Dpi()); }
+    void PlaceControls(const MainWindowPixels& pixels) override;
+    Rect ScreenRect() const override;
+    Rect FrameRect() const override;
+    void MoveFrameTo(Point topLeft) override;
+    void ShowAtStart() override;
     void SetVisible(bool visible) override;
-    bool AddTrayIcon() override;
     void Minimize() override;
-    void DeleteTrayIcon() override;
-    void PopupMenu(MenuId menu) override;
-    void ShowAbout() override;
     void BringToFront() override;
+    bool ModalDialogOpen() const override;
+    void BringModalDialogToFront() override;
+    void Unload() override;
+    bool AddTrayIcon() override;
+    void DeleteTrayIcon() override;
+    void ShowAbout() override;
+    void ShowMessageBox(std::string_view title, std::string_view text, MessageKind kind) override;
 
 private:
     static constexpr size_t Slot(ControlId id) { return static_cast<size_t>(id); }
@@ -81,29 +99,26 @@ private:
     void OnTaskbarCreated();
     LRESULT OnCtlColorStatic(HDC dc, HWND control);
     void OnDestroy();
-    void UnloadForm();
     void DoEvents();
 
     void CreateControls();
     void CreateMenus();
     void CreateTooltips();
-    void EnsureFocus();
     int TopLevelPosition(HMENU submenu) const;
 
     Win32KeyGrabber m_keys;  // before the form, which registers through it
     frmMain m_form;
-    std::array<HWND, 11> m_controls{};
+    std::array<HWND, kControlCount> m_controls{};
     HWND m_tooltip = nullptr;
     UniqueFont m_font;
-    HMENU m_menuBar = nullptr;  // owned by the window
-    HMENU m_setMenu = nullptr;
-    HMENU m_popMenu = nullptr;
-    UniqueMenu m_detachedPopMenu;  // owned here while it is off the menu bar
+    HMENU m_menuBar = nullptr;                // owned by the window
+    std::map<MenuRole, HMENU> m_menus;        // every menu of the table, by role
+    std::map<MenuRole, UniqueMenu> m_offBar;  // owned here while off the menu bar
+    int m_showCommand = SW_SHOWNORMAL;
     bool m_timerEnabled = false;
     NOTIFYICONDATAW m_nidTray{};  // all zeros until the first tray command
     UINT m_taskbarCreated = 0;
     UINT m_comeForward = 0;
-    bool m_unloaded = false;
 };
 
 }  // namespace pendrel

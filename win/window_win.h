@@ -52,6 +52,8 @@ protected:
     // The control to focus when the one that had it is gone or disabled.
     virtual HWND FallbackFocus() const { return nullptr; }
     void RememberFocus(HWND control) noexcept { m_lastFocus = control; }
+    // The control that gets the focus back when the window is activated.
+    HWND RememberedFocus() const noexcept { return m_lastFocus; }
 
     // Moves the window (keeping its size) so that its centre is that of `around`.
     void CentreOn(const RECT& around);

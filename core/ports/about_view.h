@@ -12,15 +12,6 @@
 
 namespace pendrel {
 
-// A rectangle of client pixels, from the client area's top-left corner.
-struct PixelRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
-
 // A control of the About dialog as the form asks the view to make it.
 struct AboutControlSpec {
     AboutControlId id;

@@ -24,10 +24,16 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/globals.h"
+#include "core/hotkeys.h"
 #include "core/twips.h"
 #include "form_fakes.h"
+#include "main_view_case_runner.h"
 #include "qt/desktop_qt.h"
 #include "x11/desktop_x11.h"
 #include "x11_probe.h"
@@ -61,7 +67,7 @@ protected:
     QAction* Item(MenuCommand base, int index = 0) const {
         return window->MenuItem(CommandNumber(base, index));
     }
-    QMenu* SettingsMenu() const { return window->Menus()[1]; }
+    QMenu* SettingsMenu() const { return window->Menu(MenuRole::kSettings); }
     std::vector<int> Checked(ListId list) const {
         std::vector<int> checked;
         for (size_t i = 0; i < ListItems(list).size(); ++i) {
@@ -140,19 +146,20 @@ TEST_F(MainWindowQtTest, MenusCarryTheTablesCaptionsAndThePopupStaysOffTheBar) {
         SCOPED_TRACE(layouts[m].caption);
         QMenu* menu = window->Menus()[m];
         EXPECT_EQ(menu->title(), Q(layouts[m].caption));
+        EXPECT_EQ(window->Menu(layouts[m].role), menu);
         // Only the tray popup is off the bar.
-        EXPECT_EQ(menu->menuAction()->isVisible(), m + 1 < layouts.size());
+        EXPECT_EQ(menu->menuAction()->isVisible(), layouts[m].role != MenuRole::kTrayPopup);
         const QList<QAction*> actions = menu->actions();
         ASSERT_EQ(static_cast<size_t>(actions.size()), layouts[m].items.size());
         for (qsizetype i = 0; i < actions.size(); ++i) {
             const MenuItemLayout& item = layouts[m].items[static_cast<size_t>(i)];
-            if (item.caption == "-") {
+            if (item.role == MenuItemRole::kSeparator) {
                 EXPECT_TRUE(actions[i]->isSeparator());
                 continue;
             }
             EXPECT_EQ(actions[i]->text(), Q(item.caption));
-            EXPECT_EQ(actions[i]->isCheckable(), m == 1) << i;
-            EXPECT_EQ(window->MenuItem(item.command), actions[i]);
+            EXPECT_EQ(actions[i]->isCheckable(), layouts[m].role == MenuRole::kSettings) << i;
+            EXPECT_EQ(window->MenuItem(item.Command()), actions[i]);
         }
     }
 }
@@ -350,7 +357,7 @@ TEST_F(MainWindowQtTest, ListsStartUnselectedAndBadSettingsKeepThemSo) {
     static_cast<QPushButton*>(Control(ControlId::kCmdExeMous1))->click();
 
     profile.writes.clear();
-    window->UnloadForm();
+    window->Form().Shutdown();
     std::map<std::string, std::string> saved;
     for (const auto& [file, section, key, value] : profile.writes) {
         saved[key] = value;
@@ -504,7 +511,7 @@ TEST_F(MainWindowQtTest, WithoutATrayTheWindowIsMinimizedAndThePopupStillWorks) 
         }
     });
     window->Form().TrayIcon_Callback(TrayPress::kRight);
-    EXPECT_EQ(popup, window->Menus().back());
+    EXPECT_EQ(popup, window->Menu(MenuRole::kTrayPopup));
     EXPECT_EQ(at, QPoint(300, 200));
 }
 
@@ -573,6 +580,113 @@ TEST_F(MainWindowQtTest, ScreenReadersHearEachControlByItsCaption) {
         ASSERT_EQ(labels.size(), 1);
         EXPECT_EQ(labels.front().first->text(QAccessible::Name), QString::fromUtf8(row.label));
     }
+}
+
+// A system-wide key starts or stops like a click: the focus the run control takes from a
+// control goes on to the button that now acts.
+TEST_F(MainWindowQtTest, AKeyThatDisablesTheFocusedButtonHandsTheFocusOn) {
+    Control(ControlId::kCmdExeMous0)->setFocus();
+    static_cast<QPushButton*>(Control(ControlId::kCmdExeMous0))->click();
+    ASSERT_EQ(QApplication::focusWidget(), Control(ControlId::kCmdExeMous1));
+    const struct {
+        const char* key;
+        KeyChord chord;
+        bool running;
+        ControlId focus;
+    } presses[] = {
+        {"stop key", *StopHotKey(0), false, ControlId::kCmdExeMous0},
+        {"start key", *StartHotKey(0), true, ControlId::kCmdExeMous1},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.key);
+        ASSERT_TRUE(keys.Press(press.chord));
+        EXPECT_EQ(window->TimerEnabled(), press.running);
+        EXPECT_EQ(QApplication::focusWidget(), Control(press.focus));
+    }
+}
+
+std::optional<ControlId> ControlOf(const QtMainWindow& window, const QWidget* widget) {
+    for (const ControlLayout& entry : MainControls()) {
+        if (widget && window.Control(entry.id) == widget) {
+            return entry.id;
+        }
+    }
+    return std::nullopt;
+}
+
+// The Qt window as the MainView contract sees it: a new one, never loaded, with the unit
+// tests' fakes behind it; the timer's ticks counted as the pointer writes they make.
+class QtWindowUnderTest final : public main_view_cases::WindowUnderTest {
+public:
+    MainView& View() override { return m_window; }
+    bool ShowActive() override {
+        m_window.show();
+        m_window.activateWindow();
+        return QTest::qWaitForWindowActive(&m_window);
+    }
+    void Pump(int milliseconds) override { QTest::qWait(milliseconds); }
+    int Ticks() const override { return static_cast<int>(m_desktop.writes.size()); }
+
+    std::vector<std::string> ShownItems(ListId list) const override {
+        std::vector<std::string> items;
+        for (int i = 0; i < m_window.List(list)->count(); ++i) {
+            items.push_back(m_window.List(list)->itemText(i).toStdString());
+        }
+        return items;
+    }
+    int ShownIndex(ListId list) const override { return m_window.List(list)->currentIndex(); }
+    std::string ShownText(ListId list) const override {
+        return m_window.List(list)->currentText().toStdString();
+    }
+    bool ShownEnabled(ControlId control) const override {
+        return m_window.Control(control)->isEnabled();
+    }
+    std::optional<ControlId> ShownFocus() const override {
+        return ControlOf(m_window, QApplication::focusWidget());
+    }
+    PixelRect ShownPlace(ControlId control) const override {
+        const QRect place = m_window.Control(control)->geometry();
+        return {place.x(), place.y(), place.width(), place.height()};
+    }
+    std::pair<int32_t, int32_t> ShownClientSize() const override {
+        const QSize client = m_window.centralWidget()->size();
+        return {client.width(), client.height()};
+    }
+    bool ShownChecked(uint16_t command) const override {
+        return m_window.MenuItem(command)->isChecked();
+    }
+    bool ShownItemEnabled(uint16_t command) const override {
+        return m_window.MenuItem(command)->isEnabled();
+    }
+    bool ShownMenuEnabled(MenuRole menu) const override {
+        return m_window.Menu(menu)->menuAction()->isEnabled();
+    }
+    std::vector<std::string> ShownBar() const override {
+        std::vector<std::string> captions;
+        for (const QAction* action : m_window.menuBar()->actions()) {
+            if (action->isVisible()) {
+                captions.push_back(action->text().toStdString());
+            }
+        }
+        return captions;
+    }
+    bool ShownVisible() const override { return m_window.isVisible(); }
+    bool ShownMinimized() const override { return m_window.isMinimized(); }
+
+private:
+    FakeDesktop m_desktop;
+    FakeProfile m_profile;
+    FakeKeyGrabber m_keys;
+    FakeUtilities m_utilities;
+    QtMainWindow m_window{m_desktop, m_profile, m_keys, m_utilities, TestPaths()};
+};
+
+TEST(MainViewContractQt, TheQtWindowKeepsTheContract) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.Connected());
+    main_view_cases::RunMainViewCases([] { return std::make_unique<QtWindowUnderTest>(); });
+    g_objFile.reset();
+    g_objFileExe.reset();
 }
 
 }  // namespace

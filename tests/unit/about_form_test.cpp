@@ -191,7 +191,7 @@ TEST_F(AboutFormTest, DrawsTheBackgroundForTheViewsDeviceCanvas) {
 
 // The frame's centre on the owner's, kept inside the work area on each axis: a main window
 // at the top edge is shorter than the dialog, which would otherwise open above the screen.
-TEST(CentredOnOwner, CentresOnTheOwnerInsideTheWorkArea) {
+TEST(CentredOnTest, ADialogCentresOnItsOwnerInsideTheWorkArea) {
     const Rect screen{0, 0, 1024, 768};
     const struct {
         const char* what;
@@ -223,7 +223,7 @@ TEST(CentredOnOwner, CentresOnTheOwnerInsideTheWorkArea) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Rect placed = CentredOnOwner(Rect{5, 5, 341, 271}, c.owner, c.workArea);
+        const Rect placed = CentredOn(Rect{5, 5, 341, 271}, c.owner, c.workArea);
         EXPECT_EQ(placed,
                   (Rect{c.expected.x, c.expected.y, c.expected.x + 336, c.expected.y + 266}));
     }

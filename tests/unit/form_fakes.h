@@ -29,10 +29,12 @@ namespace pendrel {
 struct ViewState {
     std::map<ListId, std::vector<std::string>> items;
     std::map<ListId, int16_t> selection;
-    std::map<std::pair<ListId, int16_t>, bool> marks;
+    std::map<uint16_t, bool> checked;  // menu items by command number
     std::map<ControlId, bool> enabled;
-    std::map<MenuId, bool> menuEnabled;
-    std::map<MenuId, bool> menuVisible;
+    std::map<uint16_t, bool> itemEnabled;
+    std::map<MenuRole, bool> menuEnabled;
+    std::map<MenuRole, bool> menuVisible;
+    std::optional<ControlId> focus;
     bool timer = false;
     bool unloaded = false;
     bool visible = true;
@@ -40,15 +42,32 @@ struct ViewState {
     bool operator==(const ViewState&) const = default;
 };
 
+// What becomes of the focus when the control that has it is disabled: Windows leaves it
+// nowhere, Qt passes it on to the next enabled control of the tab order.
+enum class FocusOnDisable { kLost, kPassedOn };
+
 class FakeView final : public MainView {
 public:
     ViewState state;
     bool trayAvailable = true;  // whether a tray host shows the icon
-    // The window's own calls in order, for what only order shows (tray, popup).
+    bool modalOpen = false;     // a dialog of ours is open over the window
+    FocusOnDisable focusOnDisable = FocusOnDisable::kLost;
+    int dpi = 96;
+    Rect screen{0, 0, 1024, 768};
+    Rect frame{0, 0, 400, 140};
+    // The window's own calls in order, for what only order shows (opening, tray, popup).
     std::vector<std::string> calls;
     // Every delay the timer was armed for.
     std::vector<int32_t> arms;
     TimerPace timerPace = TimerPace::kFromEachFiring;
+    // The title of every message box, in order.
+    std::vector<std::string> boxTitles;
+    // Where the window stood when each box was shown.
+    std::vector<Rect> framesAtBoxes;
+    // What the window held when it was placed, and when it was first shown.
+    ViewState atPlace;
+    ViewState atShow;
+    MainWindowPixels placed{};
 
     void AddItem(ListId list, std::string_view item) override {
         state.items[list].emplace_back(item);
@@ -58,57 +77,117 @@ public:
         return it == state.selection.end() ? kNoSelection : it->second;
     }
     void SetListIndex(ListId list, int16_t index) override { state.selection[list] = index; }
-    void SetMarkChecked(ListId list, int16_t item, bool checked) override {
-        state.marks[{list, item}] = checked;
+
+    void SetEnabled(ControlId control, bool enabled) override {
+        state.enabled[control] = enabled;
+        if (!enabled && state.focus == control) {
+            state.focus =
+                focusOnDisable == FocusOnDisable::kLost ? std::nullopt : NextFocus(control);
+        }
     }
-    void SetEnabled(ControlId control, bool enabled) override { state.enabled[control] = enabled; }
-    void SetMenuEnabled(MenuId menu, bool enabled) override { state.menuEnabled[menu] = enabled; }
-    void SetMenuVisible(MenuId menu, bool visible) override { state.menuVisible[menu] = visible; }
+    bool Enabled(ControlId id) const override {
+        const auto it = state.enabled.find(id);
+        return it == state.enabled.end() || it->second;
+    }
+    std::optional<ControlId> FocusedControl() const override { return state.focus; }
+    void SetFocus(ControlId control) override { state.focus = control; }
+
+    void SetItemChecked(uint16_t command, bool checked) override {
+        state.checked[command] = checked;
+    }
+    void SetItemEnabled(uint16_t command, bool enabled) override {
+        state.itemEnabled[command] = enabled;
+    }
+    void SetMenuEnabled(MenuRole menu, bool enabled) override { state.menuEnabled[menu] = enabled; }
+    void SetMenuVisible(MenuRole menu, bool visible) override { state.menuVisible[menu] = visible; }
+    void PopupMenu(MenuRole menu) override {
+        calls.push_back(menu == MenuRole::kTrayPopup ? "popup POPUP" : "popup other");
+    }
+
     void ArmTimer(int32_t delayMs) override {
         state.timer = true;
         arms.push_back(delayMs);
     }
-    void DisarmTimer() override { state.timer = false; }
+    void DisarmTimer() override {
+        state.timer = false;
+        calls.push_back("timer off");
+    }
     bool TimerEnabled() const override { return state.timer; }
     TimerPace PaceOfTimer() const override { return timerPace; }
-    void Unload() override { state.unloaded = true; }
-    void MsgBox(std::string_view text, MessageKind kind) override {
-        state.messages.emplace_back(text, kind);
+
+    int DotsPerInch() const override { return dpi; }
+    void PlaceControls(const MainWindowPixels& pixels) override {
+        placed = pixels;
+        atPlace = state;
+        calls.push_back("place");
+    }
+    Rect ScreenRect() const override { return screen; }
+    Rect FrameRect() const override { return frame; }
+    void MoveFrameTo(Point topLeft) override {
+        frame = {topLeft.x, topLeft.y, topLeft.x + frame.right - frame.left,
+                 topLeft.y + frame.bottom - frame.top};
+        calls.push_back("move " + std::to_string(topLeft.x) + "," + std::to_string(topLeft.y));
+    }
+    void ShowAtStart() override {
+        state.visible = true;
+        atShow = state;
+        calls.push_back("show at start");
     }
     void SetVisible(bool visible) override {
         state.visible = visible;
         calls.push_back(visible ? "show" : "hide");
     }
+    void Minimize() override { calls.push_back("minimize"); }
+    void BringToFront() override { calls.push_back("front"); }
+    bool ModalDialogOpen() const override { return modalOpen; }
+    void BringModalDialogToFront() override { calls.push_back("dialog front"); }
+    void Unload() override { state.unloaded = true; }
+
     bool AddTrayIcon() override {
         calls.push_back("tray add");
         return trayAvailable;
     }
-    void Minimize() override { calls.push_back("minimize"); }
     void DeleteTrayIcon() override { calls.push_back("tray delete"); }
     void ShowAbout() override { calls.push_back("about"); }
-    void BringToFront() override { calls.push_back("front"); }
-    void PopupMenu(MenuId menu) override {
-        calls.push_back(menu == MenuId::kPop ? "popup POPUP" : "popup other");
+    void ShowMessageBox(std::string_view title, std::string_view text, MessageKind kind) override {
+        state.messages.emplace_back(text, kind);
+        boxTitles.emplace_back(title);
+        framesAtBoxes.push_back(frame);
     }
 
-    // Controls and menus start enabled and visible, as on a new window.
-    bool Enabled(ControlId id) const {
-        const auto it = state.enabled.find(id);
-        return it == state.enabled.end() || it->second;
-    }
-    bool MenuEnabled(MenuId id) const {
-        const auto it = state.menuEnabled.find(id);
+    // Menus start enabled and unchecked, as on a new window.
+    bool MenuEnabled(MenuRole menu) const {
+        const auto it = state.menuEnabled.find(menu);
         return it == state.menuEnabled.end() || it->second;
+    }
+    bool ItemEnabled(MenuCommand group, int index) const {
+        const auto it = state.itemEnabled.find(CommandNumber(group, index));
+        return it == state.itemEnabled.end() || it->second;
     }
     // The checked items of a list's menu group.
     std::vector<int16_t> Checked(ListId list) const {
         std::vector<int16_t> checked;
-        for (const auto& [key, on] : state.marks) {
-            if (key.first == list && on) {
-                checked.push_back(key.second);
+        for (size_t i = 0; i < ListItems(list).size(); ++i) {
+            const auto it = state.checked.find(CommandNumber(MarkGroup(list), static_cast<int>(i)));
+            if (it != state.checked.end() && it->second) {
+                checked.push_back(static_cast<int16_t>(i));
             }
         }
         return checked;
+    }
+
+private:
+    // The next control after `from` in the tab order that takes the focus, round to the start.
+    std::optional<ControlId> NextFocus(ControlId from) const {
+        const auto controls = MainControls();
+        const auto at = static_cast<size_t>(from);
+        for (size_t step = 1; step < controls.size(); ++step) {
+            const ControlLayout& next = controls[(at + step) % controls.size()];
+            if (next.kind != ControlKind::kLabel && Enabled(next.id)) {
+                return next.id;
+            }
+        }
+        return std::nullopt;
     }
 };
 

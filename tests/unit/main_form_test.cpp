@@ -6,9 +6,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/globals.h"
+#include "core/help_menu.h"
 #include "form_fakes.h"
 
 namespace pendrel {
@@ -53,8 +55,8 @@ TEST_F(MainFormTest, StartUpFillsTheListsAndLeavesTheProgramStopped) {
     EXPECT_TRUE(view.Enabled(ControlId::kCmdExeMous0));
     EXPECT_FALSE(view.Enabled(ControlId::kCmdExeMous1));
     // Start-up disables the Stop button only; its menu item follows at the first Start/Stop.
-    EXPECT_TRUE(view.MenuEnabled(MenuId::kExeStop));
-    EXPECT_EQ(view.state.menuVisible[MenuId::kPop], false);
+    EXPECT_TRUE(view.ItemEnabled(MenuCommand::kExeMouse, 1));
+    EXPECT_EQ(view.state.menuVisible[MenuRole::kTrayPopup], false);
     EXPECT_TRUE(view.state.messages.empty());
 }
 
@@ -90,9 +92,9 @@ TEST_F(MainFormTest, RunStateTableHoldsThroughRepeatedStartsAndStops) {
         }
         EXPECT_EQ(view.Enabled(ControlId::kCmdExeMous0), !running);
         EXPECT_EQ(view.Enabled(ControlId::kCmdExeMous1), running);
-        EXPECT_EQ(view.MenuEnabled(MenuId::kExeStart), !running);
-        EXPECT_EQ(view.MenuEnabled(MenuId::kExeStop), running);
-        EXPECT_EQ(view.MenuEnabled(MenuId::kSet), !running);
+        EXPECT_EQ(view.ItemEnabled(MenuCommand::kExeMouse, 0), !running);
+        EXPECT_EQ(view.ItemEnabled(MenuCommand::kExeMouse, 1), running);
+        EXPECT_EQ(view.MenuEnabled(MenuRole::kSettings), !running);
         EXPECT_TRUE(view.Enabled(ControlId::kCmdExit));
         // A control that lost the focus to run control hands it to the button that acts now.
         EXPECT_EQ(FallbackFocus([this](ControlId id) { return view.Enabled(id); }),
@@ -276,6 +278,110 @@ TEST_F(MainFormTest, MenuCommandsReachTheirHandlers) {
         form.MenuPicked(number(exit));
         EXPECT_TRUE(view.state.unloaded);
     }
+}
+
+// Whatever a fixture's form has done so far, as far as the fakes can tell.
+auto Trace(const FormFixture& f) {
+    return std::make_tuple(f.view.state, f.view.calls, f.keys.calls, f.utilities.shell.opened);
+}
+
+// The menu table alone says which commands there are: each of its items reaches the handler
+// of its group with its own index, and no number outside the table reaches any.
+TEST(MenuPickedTest, EachItemOfTheTableReachesItsHandlerAndNoOtherNumberDoes) {
+    std::vector<uint16_t> commands;
+    for (const MenuLayout& menu : MainMenus()) {
+        for (const MenuItemLayout& item : menu.items) {
+            if (item.role == MenuItemRole::kSeparator) {
+                continue;
+            }
+            const uint16_t command = item.Command();
+            commands.push_back(command);
+            const MenuCommand group = item.group;
+            const int16_t index = item.index;
+            SCOPED_TRACE(testing::Message() << item.caption << " (" << command << ")");
+
+            FormFixture f;
+            f.form.Form_Load();
+            for (ListId list : kAllLists) {
+                f.view.state.selection[list] = kNoSelection;
+                f.form.ListPicked(list);
+            }
+            for (int16_t document = 0; const auto found = HelpDocumentFor(document); ++document) {
+                f.utilities.shell.existFlags[TestPaths().appPath.string() + "/" +
+                                             std::string(found->fileName)] = -1;
+            }
+            const bool running = index == 1;  // so that a Stop has something to stop
+            if (running) {
+                f.form.mnuExeMouse_Click(0);
+            }
+            f.view.calls.clear();
+
+            f.form.MenuPicked(command);
+
+            const auto calls = [&](const char* call) {
+                return std::count(f.view.calls.begin(), f.view.calls.end(), call);
+            };
+            const auto marks = [&](ListId list) {
+                EXPECT_EQ(f.view.ListIndex(list), index);
+                EXPECT_EQ(f.view.Checked(list), std::vector<int16_t>{index});
+            };
+            switch (group) {
+                case MenuCommand::kFileTask:
+                    EXPECT_EQ(calls("tray add"), 1);
+                    break;
+                case MenuCommand::kFileExit:
+                case MenuCommand::kPopExit:
+                    EXPECT_TRUE(f.view.state.unloaded);
+                    break;
+                case MenuCommand::kSetA:
+                    marks(ListId::kDirection);
+                    break;
+                case MenuCommand::kSetB:
+                    marks(ListId::kSpeed);
+                    break;
+                case MenuCommand::kSetC:
+                    marks(ListId::kStartKey);
+                    break;
+                case MenuCommand::kSetD:
+                    marks(ListId::kStopKey);
+                    break;
+                case MenuCommand::kExeMouse:
+                case MenuCommand::kPopMouse:
+                    EXPECT_EQ(f.view.state.timer, !running);
+                    break;
+                case MenuCommand::kHelpHelp:
+                    if (index == kHelpAboutItem) {
+                        EXPECT_EQ(calls("about"), 1);
+                    } else if (const auto document = HelpDocumentFor(index)) {
+                        EXPECT_EQ(f.utilities.shell.opened,
+                                  std::vector<std::string>{TestPaths().appPath.string() + "/" +
+                                                           std::string(document->fileName)});
+                    } else {
+                        ADD_FAILURE() << "a Help item without a document";
+                    }
+                    break;
+                case MenuCommand::kSeparator:
+                    ADD_FAILURE() << "an item outside every group";
+                    break;
+            }
+        }
+    }
+
+    FormFixture f;
+    f.form.Form_Load();
+    auto before = Trace(f);
+    std::vector<uint32_t> reached;
+    for (uint32_t number = 0; number <= 0xFFFF; ++number) {
+        if (std::find(commands.begin(), commands.end(), number) != commands.end()) {
+            continue;
+        }
+        f.form.MenuPicked(static_cast<uint16_t>(number));
+        if (auto after = Trace(f); after != before) {
+            reached.push_back(number);
+            before = std::move(after);
+        }
+    }
+    EXPECT_EQ(reached, std::vector<uint32_t>{}) << "numbers outside the table that did something";
 }
 
 TEST_F(MainFormTest, ButtonsAndListPicksReachTheirHandlers) {

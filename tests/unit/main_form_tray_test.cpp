@@ -33,8 +33,8 @@ TEST_F(FormTrayTest, TheTrayCommandAddsTheIconAndHidesAWindowThatKeepsMoving) {
     EXPECT_TRUE(view.state.timer);
 }
 
-// The left press shows the window; the right one opens the popup, which itself comes to
-// the front.
+// The left press shows the window at the front; the right one opens the popup, which itself
+// comes to the front.
 TEST_F(FormTrayTest, ALeftPressShowsTheWindowAndARightOneOpensThePopup) {
     form.mnuFileTask_Click();
     view.calls.clear();
@@ -43,7 +43,7 @@ TEST_F(FormTrayTest, ALeftPressShowsTheWindowAndARightOneOpensThePopup) {
     EXPECT_FALSE(view.state.visible) << "the popup alone does not show the window";
     view.calls.clear();
     form.TrayIcon_Callback(TrayPress::kLeft);
-    EXPECT_EQ(view.calls, (Calls{"show"}));
+    EXPECT_EQ(view.calls, (Calls{"show", "front"}));
     EXPECT_TRUE(view.state.visible);
 }
 

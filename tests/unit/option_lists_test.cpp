@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,12 @@ TEST(SpeedStep, EachSpeedItemHasItsStepAndNothingElseDoes) {
 // The Settings menu mirrors the four lists item by item, one group per list, the groups
 // apart by separators, with consecutive command numbers from each group's base.
 TEST(MainMenus, SettingsMenuMirrorsTheListsInOrder) {
-    const std::vector<MenuLayout> menus = MainMenus();
-    ASSERT_GE(menus.size(), 2u);
-    const MenuLayout& settings = menus[1];
+    const std::vector<MenuLayout>& menus = MainMenus();
+    const auto found = std::find_if(menus.begin(), menus.end(), [](const MenuLayout& menu) {
+        return menu.role == MenuRole::kSettings;
+    });
+    ASSERT_NE(found, menus.end());
+    const MenuLayout& settings = *found;
     EXPECT_EQ(settings.caption, "設定(&S)");
 
     const struct {
@@ -60,9 +64,51 @@ TEST(MainMenus, SettingsMenuMirrorsTheListsInOrder) {
     }
     std::vector<std::pair<std::string, uint16_t>> actual;
     for (const MenuItemLayout& item : settings.items) {
-        actual.emplace_back(std::string(item.caption), item.command);
+        actual.emplace_back(std::string(item.caption), item.Command());
+        // The items carry the marks; the separators are lines, whatever their caption.
+        EXPECT_EQ(item.role,
+                  item.group == MenuCommand::kSeparator ? MenuItemRole::kSeparator
+                                                        : MenuItemRole::kMark);
     }
     EXPECT_EQ(actual, expected);
+}
+
+// Each role names one menu, so that a front end finds each menu by its role alone; the bar
+// reads as the form has it, the tray popup off it at the end; only the Settings menu's
+// items carry marks.
+TEST(MainMenus, EachRoleHasOneMenuInTheFormsOrder) {
+    std::vector<std::pair<MenuRole, std::string>> bar;
+    for (const MenuLayout& menu : MainMenus()) {
+        bar.emplace_back(menu.role, menu.caption);
+        for (const MenuItemLayout& item : menu.items) {
+            if (menu.role != MenuRole::kSettings) {
+                EXPECT_NE(item.role, MenuItemRole::kMark) << item.caption;
+            }
+            EXPECT_EQ(item.role == MenuItemRole::kSeparator, item.caption == "-") << item.caption;
+        }
+    }
+    EXPECT_EQ(bar, (std::vector<std::pair<MenuRole, std::string>>{
+                       {MenuRole::kFile, "ファイル(&F)"},
+                       {MenuRole::kSettings, "設定(&S)"},
+                       {MenuRole::kRun, "実行(E)"},
+                       {MenuRole::kHelp, "ヘルプ(&I)"},
+                       {MenuRole::kTrayPopup, "POPUP"},
+                   }));
+}
+
+// A command number leads back to its item, and only an item's number does.
+TEST(MainMenus, EachCommandNumberLeadsBackToItsItem) {
+    for (const MenuLayout& menu : MainMenus()) {
+        for (const MenuItemLayout& item : menu.items) {
+            if (item.role != MenuItemRole::kSeparator) {
+                EXPECT_EQ(MenuItemFor(item.Command()), &item) << item.caption;
+            }
+        }
+    }
+    for (const uint16_t stray : {uint16_t{0}, CommandNumber(MenuCommand::kHelpHelp, 4),
+                                 CommandNumber(MenuCommand::kSetA, 3), uint16_t{0xFFFF}}) {
+        EXPECT_EQ(MenuItemFor(stray), nullptr) << stray;
+    }
 }
 
 // Every command number names one item: a clash would run the wrong handler.
@@ -70,12 +116,12 @@ TEST(MainMenus, CommandNumbersAreUnique) {
     std::vector<uint16_t> seen;
     for (const MenuLayout& menu : MainMenus()) {
         for (const MenuItemLayout& item : menu.items) {
-            if (item.caption == "-") {
+            if (item.role == MenuItemRole::kSeparator) {
                 continue;
             }
             SCOPED_TRACE(std::string(item.caption));
-            EXPECT_EQ(std::count(seen.begin(), seen.end(), item.command), 0);
-            seen.push_back(item.command);
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), item.Command()), 0);
+            seen.push_back(item.Command());
         }
     }
 }

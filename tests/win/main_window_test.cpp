@@ -6,15 +6,21 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "form_fakes.h"
+#include "main_view_case_runner.h"
 #include "message_pump.h"
 #include "win/desktop_win.h"
 #include "win/dpi_win.h"
 #include "win/profile_win.h"
 #include "win/text_win.h"
 #include "win/utilities_win.h"
+#include "win/window_hook_win.h"
 #include "window_text.h"
 
 namespace pendrel {
@@ -244,7 +250,7 @@ TEST_F(MainWindowTest, MenuBarShowsFourMenusAndHidesThePopup) {
               (std::vector<std::wstring>{L"マウス移動開始(&S)", L"マウス移動終了(&E)"}));
     EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar, 1)), 3 + 1 + 5 + 1 + 4 + 1 + 5);
     // The tray popup lives on, off the bar.
-    EXPECT_EQ(MenuTexts(window.TrayMenu()),
+    EXPECT_EQ(MenuTexts(window.Menu(MenuRole::kTrayPopup)),
               (std::vector<std::wstring>{L"マウス移動開始(&S)", L"マウス移動終了(&E)", L"",
                                          L"終了(&X)"}));
 }
@@ -314,6 +320,30 @@ TEST_F(MainWindowTest, FocusMovesToTheButtonThatNowActs) {
     EXPECT_EQ(GetFocus(), Control(ControlId::kCmdExeMous1));
     Click(ControlId::kCmdExeMous1);
     EXPECT_EQ(GetFocus(), Control(ControlId::kCmdExeMous0));
+}
+
+// A system-wide key starts or stops like a click and may disable the focused button just
+// the same: the focus goes on to the button that now acts, not nowhere.
+TEST_F(MainWindowTest, AKeyThatDisablesTheFocusedButtonHandsTheFocusOn) {
+    SetFocus(Control(ControlId::kCmdExeMous0));
+    Click(ControlId::kCmdExeMous0);
+    ASSERT_EQ(GetFocus(), Control(ControlId::kCmdExeMous1));
+    const struct {
+        const char* key;
+        int16_t atom;
+        bool running;
+        ControlId focus;
+    } presses[] = {
+        {"stop key", g_intHotKeyStop, false, ControlId::kCmdExeMous0},
+        {"start key", g_intHotKeyStart, true, ControlId::kCmdExeMous1},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.key);
+        PostMessageW(window.Handle(), WM_HOTKEY, static_cast<WPARAM>(WidenHotKeyId(press.atom)), 0);
+        Pump(20);
+        EXPECT_EQ(window.TimerEnabled(), press.running);
+        EXPECT_EQ(GetFocus(), Control(press.focus));
+    }
 }
 
 // Keys arrive as in a dialog: the message loop's dialog handling turns them into presses.
@@ -396,7 +426,7 @@ TEST_F(MainWindowTest, TheMotionKeepsItsPaceInsideAMessageBox) {
     const double started = Seconds();
     SendMessageW(Control(ControlId::kCmdExeMous0), BM_CLICK, 0, 0);
     SetTimer(nullptr, 0, 1000, &AnswerMessageBox);
-    window.MsgBox("modal", MessageKind::kPlain);
+    window.Form().MsgBox("modal", MessageKind::kPlain);
     POINT moved{};
     GetCursorPos(&moved);
     const double elapsedMs = (Seconds() - started) * 1000.0;
@@ -417,6 +447,144 @@ TEST_F(MainWindowTest, ClosingTheWindowStopsTheTimer) {
     SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(window.Handle(), nullptr);
     EXPECT_FALSE(window.TimerEnabled());
+}
+
+// The position of a top-level menu on the bar; -1 while it is off the bar.
+int BarPosition(HMENU bar, HMENU menu) {
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        if (GetSubMenu(bar, i) == menu) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The Win32 window as the MainView contract sees it: a new one, created but never opened,
+// with the unit tests' fakes behind it; the timer's ticks counted as the pointer writes they
+// make.
+class Win32WindowUnderTest final : public main_view_cases::WindowUnderTest {
+public:
+    Win32WindowUnderTest() { m_created = m_window.CreateHidden(SW_SHOWNORMAL); }
+    ~Win32WindowUnderTest() override {
+        if (m_window.Handle()) {
+            DestroyWindow(m_window.Handle());
+        }
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    Win32WindowUnderTest(const Win32WindowUnderTest&) = delete;
+    Win32WindowUnderTest& operator=(const Win32WindowUnderTest&) = delete;
+
+    bool Created() const { return m_created; }
+
+    MainView& View() override { return m_window; }
+    // Under Wine the activation also goes through the X server: wait until it has.
+    bool ShowActive() override {
+        ShowWindow(Handle(), SW_SHOWNORMAL);
+        SetForegroundWindow(Handle());
+        for (int waited = 0; waited < 2000; waited += 20) {
+            Pump(20);
+            if (GetActiveWindow() == Handle() && GetForegroundWindow() == Handle()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void Pump(int milliseconds) override {
+        PumpMessages(&m_window, static_cast<DWORD>(milliseconds));
+    }
+    int Ticks() const override { return static_cast<int>(m_desktop.writes.size()); }
+
+    std::vector<std::string> ShownItems(ListId list) const override {
+        std::vector<std::string> items;
+        for (const std::wstring& text : ListTexts(List(list))) {
+            items.push_back(Narrow(text));
+        }
+        return items;
+    }
+    int ShownIndex(ListId list) const override {
+        return static_cast<int>(SendMessageW(List(list), CB_GETCURSEL, 0, 0));
+    }
+    std::string ShownText(ListId list) const override { return Narrow(Text(List(list))); }
+    bool ShownEnabled(ControlId control) const override {
+        return IsWindowEnabled(m_window.Control(control)) != FALSE;
+    }
+    std::optional<ControlId> ShownFocus() const override {
+        HWND focus = GetFocus();
+        for (const ControlLayout& entry : MainControls()) {
+            if (focus && m_window.Control(entry.id) == focus) {
+                return entry.id;
+            }
+        }
+        return std::nullopt;
+    }
+    PixelRect ShownPlace(ControlId control) const override {
+        RECT rect{};
+        GetWindowRect(m_window.Control(control), &rect);
+        MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&rect), 2);
+        return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    }
+    std::pair<int32_t, int32_t> ShownClientSize() const override {
+        RECT client{};
+        GetClientRect(Handle(), &client);
+        return {client.right, client.bottom};
+    }
+    bool ShownChecked(uint16_t command) const override {
+        return (ItemState(command) & MF_CHECKED) != 0;
+    }
+    bool ShownItemEnabled(uint16_t command) const override {
+        return (ItemState(command) & (MF_GRAYED | MF_DISABLED)) == 0;
+    }
+    bool ShownMenuEnabled(MenuRole menu) const override {
+        HMENU bar = GetMenu(Handle());
+        const int position = BarPosition(bar, m_window.Menu(menu));
+        return position >= 0 &&
+               (GetMenuState(bar, static_cast<UINT>(position), MF_BYPOSITION) & MF_GRAYED) == 0;
+    }
+    std::vector<std::string> ShownBar() const override {
+        std::vector<std::string> captions;
+        for (const std::wstring& text : MenuTexts(GetMenu(Handle()))) {
+            captions.push_back(Narrow(text));
+        }
+        return captions;
+    }
+    bool ShownVisible() const override { return IsWindowVisible(Handle()) != FALSE; }
+    bool ShownMinimized() const override { return IsIconic(Handle()) != FALSE; }
+
+private:
+    HWND Handle() const { return m_window.Handle(); }
+    HWND List(ListId list) const { return m_window.Control(ListControl(list)); }
+    // The item's state in whichever menu holds it, on the bar or off it.
+    UINT ItemState(uint16_t command) const {
+        for (const MenuLayout& menu : MainMenus()) {
+            const UINT state = GetMenuState(m_window.Menu(menu.role), command, MF_BYCOMMAND);
+            if (state != static_cast<UINT>(-1)) {
+                return state;
+            }
+        }
+        ADD_FAILURE() << "no menu holds command " << command;
+        return 0;
+    }
+
+    FakeDesktop m_desktop;
+    FakeProfile m_profile;
+    FakeUtilities m_utilities;
+    MainWindow m_window{GetModuleHandleW(nullptr), m_desktop, m_profile, m_utilities,
+                        "C:\\pendrel-contract\\pendrel.exe"};
+    bool m_created = false;
+};
+
+TEST(MainViewContractWin32, TheWin32WindowKeepsTheContract) {
+    main_view_cases::RunMainViewCases([]() -> std::unique_ptr<main_view_cases::WindowUnderTest> {
+        auto window = std::make_unique<Win32WindowUnderTest>();
+        if (!window->Created()) {
+            return nullptr;
+        }
+        return window;
+    });
+    g_objFile.reset();
+    g_objFileExe.reset();
 }
 
 }  // namespace

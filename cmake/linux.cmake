@@ -24,6 +24,7 @@ add_library(pendrel_qt STATIC
   qt/font_check_qt.cpp
   qt/gio_qt.cpp
   qt/main_window_qt.cpp
+  qt/program_qt.cpp
   qt/session_end_qt.cpp
   qt/single_instance_qt.cpp
   qt/utilities_qt.cpp

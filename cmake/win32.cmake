@@ -11,6 +11,7 @@ add_library(pendrel_win STATIC
   win/message_box_win.cpp
   win/module_path_win.cpp
   win/profile_win.cpp
+  win/program_win.cpp
   win/single_instance_win.cpp
   win/system_error_win.cpp
   win/text_win.cpp

@@ -373,7 +373,7 @@ void frmMain::MsgBox(std::string_view text, MessageKind kind) {
 // document's name counts as missing and the search goes on.
 void frmMain::mnuHelpHelp_Click(int16_t index) {
     if (index == kHelpAboutItem) {
-        m_view.ShowAbout();
+        m_view.ShowAbout(g_objFileExe.get());
         return;
     }
     const auto document = HelpDocumentFor(index);

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/globals.h"
 #include "qt/about_qt.h"
 
 namespace pendrel {
@@ -75,9 +74,8 @@ void CatchUpHover(QWidget* widget) {
 
 }  // namespace
 
-QtMainWindow::QtMainWindow(Desktop& desktop, ProfileFunctions& profile, KeyGrabber& keys,
-                           UtilityFactory& utilities, ProgramPaths paths)
-    : m_form(*this, FormServices{desktop, profile, keys, utilities}, std::move(paths)) {
+QtMainWindow::QtMainWindow(FormServices services, ProgramPaths paths)
+    : m_form(*this, services, std::move(paths)) {
     setWindowTitle(ToQString(kAppTitle));
     setWindowIcon(QIcon(QStringLiteral(":/pendrel/pendrel.ico")));
     // A fixed single border: minimize and close, no maximize.
@@ -99,10 +97,6 @@ QtMainWindow::QtMainWindow(Desktop& desktop, ProfileFunctions& profile, KeyGrabb
 
 QtMainWindow::~QtMainWindow() {
     qApp->removeEventFilter(this);
-}
-
-void QtMainWindow::Load() {
-    m_form.Open();
 }
 
 void QtMainWindow::CreateMenus() {
@@ -440,8 +434,8 @@ void QtMainWindow::DeleteTrayIcon() {
     m_tray.reset();
 }
 
-void QtMainWindow::ShowAbout() {
-    ShowAboutDialog(this, g_objFileExe.get());
+void QtMainWindow::ShowAbout(clsFileExe* linkOpener) {
+    ShowAboutDialog(this, linkOpener);
 }
 
 void QtMainWindow::BringToFront() {

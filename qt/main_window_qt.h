@@ -24,15 +24,10 @@ namespace pendrel {
 // presses a button before the menu bar hears it, Alt or F10 then a letter opens a menu.
 class QtMainWindow final : public QMainWindow, public MainView {
 public:
-    QtMainWindow(Desktop& desktop, ProfileFunctions& profile, KeyGrabber& keys,
-                 UtilityFactory& utilities, ProgramPaths paths);
+    QtMainWindow(FormServices services, ProgramPaths paths);
     ~QtMainWindow() override;
     QtMainWindow(const QtMainWindow&) = delete;
     QtMainWindow& operator=(const QtMainWindow&) = delete;
-
-    // Opens the window as the form does: laid out, centred on the primary screen, Form_Load,
-    // the first focus, shown.
-    void Load();
 
     frmMain& Form() { return m_form; }
     QWidget* Control(ControlId id) const { return m_controls[Slot(id)]; }
@@ -77,7 +72,7 @@ public:
     void Unload() override;
     bool AddTrayIcon() override;
     void DeleteTrayIcon() override;
-    void ShowAbout() override;
+    void ShowAbout(clsFileExe* linkOpener) override;
     void ShowMessageBox(std::string_view title, std::string_view text, MessageKind kind) override;
 
 protected:

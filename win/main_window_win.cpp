@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "core/globals.h"
 #include "win/about_win.h"
 #include "win/dpi_win.h"
 #include "win/message_box_win.h"
@@ -59,23 +58,12 @@ HWND OwnedDialog(HWND owner) {
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance, Desktop& desktop, ProfileFunctions& profile,
-                       UtilityFactory& utilities, std::string executablePath)
-    : Win32Window(instance),
-      m_form(*this, FormServices{desktop, profile, m_keys, utilities},
-             WindowsProgramPaths(executablePath)) {}
+MainWindow::MainWindow(HINSTANCE instance, FormServices services, ProgramPaths paths)
+    : Win32Window(instance), m_form(*this, services, std::move(paths)) {}
 
 // Its handlers need the whole object: the window goes while the object is still complete.
 MainWindow::~MainWindow() {
     Destroy();
-}
-
-bool MainWindow::Create(int showCommand) {
-    if (!CreateHidden(showCommand)) {
-        return false;
-    }
-    m_form.Open();
-    return true;
 }
 
 bool MainWindow::CreateHidden(int showCommand) {
@@ -115,9 +103,8 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             OnTrayIcon(wParam, lParam);
             return 0;
         case WM_ENDSESSION:
-            // The session ends without closing the window.
-            if (wParam) {
-                m_form.Shutdown();
+            if (wParam && m_outside.sessionEnds) {
+                m_outside.sessionEnds();
             }
             return 0;
         case WM_DESTROY:
@@ -128,8 +115,8 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 OnTaskbarCreated();
                 return 0;
             }
-            if (message == m_comeForward && m_comeForward != 0) {
-                m_form.ComeForward();
+            if (message == m_comeForward && m_comeForward != 0 && m_outside.comeForward) {
+                m_outside.comeForward();
                 return kComeForwardAnswer;
             }
             return Win32Window::HandleMessage(message, wParam, lParam);
@@ -159,7 +146,6 @@ void MainWindow::OnTaskbarCreated() {
 }
 
 bool MainWindow::OnCreate() {
-    m_keys.Bind(Handle());
     m_taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     if (m_taskbarCreated != 0) {
         // Also when run elevated, where messages from the shell are filtered.
@@ -534,8 +520,8 @@ void MainWindow::PopupMenu(MenuRole menu) {
     PostMessageW(Handle(), WM_NULL, 0, 0);
 }
 
-void MainWindow::ShowAbout() {
-    ShowAboutDialog(m_instance, Handle(), g_objFileExe.get());
+void MainWindow::ShowAbout(clsFileExe* linkOpener) {
+    ShowAboutDialog(m_instance, Handle(), linkOpener);
 }
 
 void MainWindow::BringToFront() {

@@ -12,6 +12,7 @@
 #include "core/ini.h"
 #include "core/main_form.h"
 #include "core/ports/main_view.h"
+#include "core/ports/program_front_end.h"
 #include "win/handles_win.h"
 #include "win/window_hook_win.h"
 #include "win/window_win.h"
@@ -29,19 +30,18 @@ public:
     static constexpr UINT kTrayCallbackMessage = WM_APP + 1;
     static constexpr UINT kTrayIconId = 1;
 
-    MainWindow(HINSTANCE instance, Desktop& desktop, ProfileFunctions& profile,
-               UtilityFactory& utilities, std::string executablePath);
+    MainWindow(HINSTANCE instance, FormServices services, ProgramPaths paths);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // Creates the window, then opens it as the form does: laid out, centred on the screen,
-    // Form_Load, the first focus, shown as `showCommand` asks.
-    bool Create(int showCommand);
     // The window with its controls and menus, hidden and empty: the form has not run yet.
+    // Its opening shows it as `showCommand` asks.
     bool CreateHidden(int showCommand);
 
     bool PreTranslateMessage(MSG& message) override;
+    // A second start's request and the session's end are passed on as `events` say.
+    void Listen(OutsideEvents events) { m_outside = std::move(events); }
 
     HWND Control(ControlId id) const { return m_controls[Slot(id)]; }
     HWND Tooltip() const { return m_tooltip; }
@@ -81,7 +81,7 @@ public:
     void Unload() override;
     bool AddTrayIcon() override;
     void DeleteTrayIcon() override;
-    void ShowAbout() override;
+    void ShowAbout(clsFileExe* linkOpener) override;
     void ShowMessageBox(std::string_view title, std::string_view text, MessageKind kind) override;
 
 private:
@@ -106,8 +106,8 @@ private:
     void CreateTooltips();
     int TopLevelPosition(HMENU submenu) const;
 
-    Win32KeyGrabber m_keys;  // before the form, which registers through it
     frmMain m_form;
+    OutsideEvents m_outside;
     std::array<HWND, kControlCount> m_controls{};
     HWND m_tooltip = nullptr;
     UniqueFont m_font;

@@ -12,6 +12,8 @@
 
 namespace pendrel {
 
+class clsFileExe;
+
 // What the main form needs from the window a front end draws for it: the toolkit's own
 // operations, each doing one thing. Which of them run, in which order and when is the form's
 // to decide (main_form.h), so that both front ends behave alike by construction.
@@ -92,8 +94,9 @@ public:
     // Deletes the icon; harmless when none was ever added.
     virtual void DeleteTrayIcon() = 0;
 
-    // Shows the About dialog modally and returns when it has been closed.
-    virtual void ShowAbout() = 0;
+    // Shows the About dialog modally and returns when it has been closed; its links open
+    // through `linkOpener` (none when it is null).
+    virtual void ShowAbout(clsFileExe* linkOpener) = 0;
     // A modal message box over the window with the title, the text, an OK button and the
     // kind's icon; returns when it has been closed.
     virtual void ShowMessageBox(std::string_view title, std::string_view text,

@@ -63,8 +63,8 @@ class AboutQtTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(probe.Connected());
-        window = std::make_unique<QtMainWindow>(desktop, profile, keys, utilities, TestPaths());
-        window->Load();
+        window = std::make_unique<QtMainWindow>(FormServices{desktop, profile, keys, utilities}, TestPaths());
+        window->Form().Open();
         // Away from the screen's centre, so that centring on the owner shows, and far enough
         // from its edges for the dialog to fit around the owner's centre.
         const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();

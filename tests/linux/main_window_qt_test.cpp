@@ -51,8 +51,8 @@ class MainWindowQtTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(probe.Connected());
-        window = std::make_unique<QtMainWindow>(desktop, profile, keys, utilities, TestPaths());
-        window->Load();
+        window = std::make_unique<QtMainWindow>(FormServices{desktop, profile, keys, utilities}, TestPaths());
+        window->Form().Open();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
@@ -331,8 +331,8 @@ TEST_F(MainWindowQtTest, ListsStartUnselectedAndBadSettingsKeepThemSo) {
     const std::string ini = TestPaths().iniPath.string();
     profile.files[ini]["Option"] = {
         {"MOVE_1", "abc"}, {"MOVE_2", " 3 "}, {"BUTTON_1", "-1"}, {"BUTTON_2", "9"}};
-    window = std::make_unique<QtMainWindow>(desktop, profile, keys, utilities, TestPaths());
-    window->Load();
+    window = std::make_unique<QtMainWindow>(FormServices{desktop, profile, keys, utilities}, TestPaths());
+    window->Form().Open();
 
     const std::pair<ListId, int> expected[] = {{ListId::kDirection, -1},
                                                {ListId::kSpeed, 3},
@@ -678,7 +678,7 @@ private:
     FakeProfile m_profile;
     FakeKeyGrabber m_keys;
     FakeUtilities m_utilities;
-    QtMainWindow m_window{m_desktop, m_profile, m_keys, m_utilities, TestPaths()};
+    QtMainWindow m_window{FormServices{m_desktop, m_profile, m_keys, m_utilities}, TestPaths()};
 };
 
 TEST(MainViewContractQt, TheQtWindowKeepsTheContract) {

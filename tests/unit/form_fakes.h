@@ -51,6 +51,7 @@ public:
     ViewState state;
     bool trayAvailable = true;  // whether a tray host shows the icon
     bool modalOpen = false;     // a dialog of ours is open over the window
+    clsFileExe* aboutLinkOpener = nullptr;  // what the last About dialog opens its links with
     FocusOnDisable focusOnDisable = FocusOnDisable::kLost;
     int dpi = 96;
     Rect screen{0, 0, 1024, 768};
@@ -148,7 +149,10 @@ public:
         return trayAvailable;
     }
     void DeleteTrayIcon() override { calls.push_back("tray delete"); }
-    void ShowAbout() override { calls.push_back("about"); }
+    void ShowAbout(clsFileExe* linkOpener) override {
+        calls.push_back("about");
+        aboutLinkOpener = linkOpener;
+    }
     void ShowMessageBox(std::string_view title, std::string_view text, MessageKind kind) override {
         state.messages.emplace_back(text, kind);
         boxTitles.emplace_back(title);

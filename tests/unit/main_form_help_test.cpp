@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/globals.h"
 #include "form_fakes.h"
 
 namespace pendrel {
@@ -112,6 +113,9 @@ TEST_F(FormHelpTest, TheFourthItemShowsTheAboutDialogAndOthersDoNothing) {
     form.mnuHelpHelp_Click(3);
     EXPECT_EQ(view.calls, std::vector<std::string>{"about"});
     EXPECT_EQ(shell().opened, Paths{});
+    // The dialog's links open through the form's own utility object, as the documents do.
+    ASSERT_EQ(view.aboutLinkOpener, g_objFileExe.get());
+    ASSERT_NE(view.aboutLinkOpener, nullptr);
 
     view.calls.clear();
     for (const int16_t index : {int16_t{4}, int16_t{-1}, int16_t{32767}}) {

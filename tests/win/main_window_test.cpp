@@ -15,11 +15,9 @@
 #include "form_fakes.h"
 #include "main_view_case_runner.h"
 #include "message_pump.h"
-#include "win/desktop_win.h"
 #include "win/dpi_win.h"
-#include "win/profile_win.h"
+#include "win/services_win.h"
 #include "win/text_win.h"
-#include "win/utilities_win.h"
 #include "win/window_hook_win.h"
 #include "window_text.h"
 
@@ -63,15 +61,13 @@ std::wstring ProgramFolder() {
 
 class MainWindowTest : public testing::Test {
 protected:
-    Win32Desktop desktop;
-    Win32Profile profile;
-    Win32Utilities utilities;
+    Win32Services services;
     std::wstring folder = ProgramFolder();
-    MainWindow window{GetModuleHandleW(nullptr), desktop, profile, utilities,
-                      Narrow(folder + L"\\pendrel.exe")};
+    MainWindow window{GetModuleHandleW(nullptr), services.Form(),
+                      WindowsProgramPaths(Narrow(folder + L"\\pendrel.exe"))};
 
     void SetUp() override {
-        ASSERT_TRUE(window.Create(SW_SHOWNORMAL));
+        ASSERT_TRUE(OpenMainWindow(window, services.keys));
         SetForegroundWindow(window.Handle());
         Pump(100);
     }
@@ -570,8 +566,10 @@ private:
     FakeDesktop m_desktop;
     FakeProfile m_profile;
     FakeUtilities m_utilities;
-    MainWindow m_window{GetModuleHandleW(nullptr), m_desktop, m_profile, m_utilities,
-                        "C:\\pendrel-contract\\pendrel.exe"};
+    Win32KeyGrabber m_keys;
+    MainWindow m_window{GetModuleHandleW(nullptr),
+                        FormServices{m_desktop, m_profile, m_keys, m_utilities},
+                        WindowsProgramPaths("C:\\pendrel-contract\\pendrel.exe")};
     bool m_created = false;
 };
 

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "core/run_program.h"
 #include "win/main_window_win.h"
+#include "win/window_hook_win.h"
 
 namespace pendrel {
 
@@ -23,6 +25,18 @@ inline void PumpMessages(MainWindow* window, DWORD milliseconds) {
         }
         Sleep(5);
     } while (GetTickCount64() < end);
+}
+
+// Opens `window` as the program does: created hidden, the system-wide keys arriving at it,
+// the outside events wired as the program wires them, the form opened.
+inline bool OpenMainWindow(MainWindow& window, Win32KeyGrabber& keys) {
+    if (!window.CreateHidden(SW_SHOWNORMAL)) {
+        return false;
+    }
+    keys.Bind(window.Handle());
+    window.Listen(OutsideEventsFor(window.Form()));
+    window.Form().Open();
+    return true;
 }
 
 }  // namespace pendrel

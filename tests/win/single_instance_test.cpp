@@ -16,11 +16,9 @@
 
 #include "message_pump.h"
 #include "tests/common/instance_gate_cases.h"
-#include "win/desktop_win.h"
 #include "win/main_window_win.h"
-#include "win/profile_win.h"
+#include "win/services_win.h"
 #include "win/text_win.h"
-#include "win/utilities_win.h"
 
 namespace pendrel {
 namespace {
@@ -86,13 +84,11 @@ TEST(Win32InstanceGateTest, TheMainWindowComesForwardFromWhereverItWas) {
          {Case{"the tray command", Away::kTray}, Case{"minimized", Away::kMinimized},
           Case{"behind another window", Away::kBehind}}) {
         SCOPED_TRACE(row.name);
-        Win32Desktop desktop;
-        Win32Profile profile;
-        Win32Utilities utilities;
+        Win32Services services;
         const std::wstring folder = ProgramFolder();
-        MainWindow window(GetModuleHandleW(nullptr), desktop, profile, utilities,
-                          Narrow(folder + L"\\pendrel.exe"));
-        ASSERT_TRUE(window.Create(SW_SHOWNORMAL));
+        MainWindow window(GetModuleHandleW(nullptr), services.Form(),
+                          WindowsProgramPaths(Narrow(folder + L"\\pendrel.exe")));
+        ASSERT_TRUE(OpenMainWindow(window, services.keys));
         PumpMessages(&window, 100);
         if (row.away == Away::kTray) {
             window.Form().mnuFileTask_Click();
@@ -120,13 +116,11 @@ TEST(Win32InstanceGateTest, TheMainWindowComesForwardFromWhereverItWas) {
 // A modal dialog disables the window that owns it: the dialog is what comes forward, and
 // the box the dialog has open in turn, never a tooltip.
 TEST(Win32InstanceGateTest, AnOpenDialogComesForwardInsteadOfTheWindow) {
-    Win32Desktop desktop;
-    Win32Profile profile;
-    Win32Utilities utilities;
+    Win32Services services;
     const std::wstring folder = ProgramFolder();
-    MainWindow window(GetModuleHandleW(nullptr), desktop, profile, utilities,
-                      Narrow(folder + L"\\pendrel.exe"));
-    ASSERT_TRUE(window.Create(SW_SHOWNORMAL));
+    MainWindow window(GetModuleHandleW(nullptr), services.Form(),
+                      WindowsProgramPaths(Narrow(folder + L"\\pendrel.exe")));
+    ASSERT_TRUE(OpenMainWindow(window, services.keys));
     auto ownedWindow = [](HWND owner, const wchar_t* title) {
         return CreateWindowExW(0, L"STATIC", title, WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 200,
                                100, owner, nullptr, nullptr, nullptr);

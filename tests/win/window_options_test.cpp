@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "message_pump.h"
-#include "win/desktop_win.h"
 #include "win/main_window_win.h"
-#include "win/profile_win.h"
+#include "win/services_win.h"
 #include "win/text_win.h"
-#include "win/utilities_win.h"
 #include "win/window_hook_win.h"
 
 namespace pendrel {
@@ -24,9 +22,7 @@ namespace {
 
 class WindowOptionsTest : public testing::Test {
 protected:
-    Win32Desktop desktop;
-    Win32Profile profile;
-    Win32Utilities utilities;
+    Win32Services services;
     std::wstring folder;
     std::unique_ptr<MainWindow> window;
     HWND scratch = nullptr;  // another window, to try keys as another program would
@@ -63,9 +59,9 @@ protected:
     }
 
     void Open() {
-        window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), desktop, profile,
-                                              utilities, Narrow(folder + L"\\pendrel.exe"));
-        ASSERT_TRUE(window->Create(SW_SHOWNORMAL));
+        window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), services.Form(),
+                                              WindowsProgramPaths(Narrow(folder + L"\\pendrel.exe")));
+        ASSERT_TRUE(OpenMainWindow(*window, services.keys));
         SetForegroundWindow(Handle());
         Pump(50);
     }

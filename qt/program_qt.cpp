@@ -1,0 +1,121 @@
+#include "qt/program_qt.h"
+
+#include <QByteArray>
+#include <QSessionManager>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "core/app_path.h"
+#include "core/paths.h"
+#include "qt/desktop_qt.h"
+#include "qt/font_check_qt.h"
+#include "x11/display_x11.h"
+
+namespace pendrel {
+namespace {
+
+std::string_view Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string_view(value) : std::string_view();
+}
+
+// Qt ends the process when it cannot open the display, and aborts on a screen number the
+// display does not have; find out first.
+bool XServerReachable() {
+    if (Environment("DISPLAY").empty()) {
+        return false;
+    }
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    const bool reachable = DisplayScreen(connection, screen) != nullptr;
+    xcb_disconnect(connection);
+    return reachable;
+}
+
+// What the display's end does, while the loop runs: Qt takes that way out with exit(1),
+// which runs no event handler of ours.
+const std::function<void()>* g_displayLost = nullptr;
+
+void OnExit() {
+    if (g_displayLost != nullptr && *g_displayLost) {
+        (*g_displayLost)();
+    }
+}
+
+}  // namespace
+
+QtServices::QtServices() : desktop(PrimaryScreenPixels()) {}
+
+std::unique_ptr<QtFrontEnd> QtFrontEnd::Open(int& argc, char** argv) {
+    // The pointer and the keys are X calls: always the xcb platform, also under a Wayland
+    // session (XWayland). Only for ourselves: the programs the Help menu and the utilities
+    // start get the environment as the user had it.
+    const bool platformWasSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!XServerReachable()) {
+        std::fputs(
+            "pendrel: cannot open the X display (DISPLAY is unset or unreachable, or "
+            "names a screen it does not have)\n",
+            stderr);
+        return nullptr;
+    }
+    std::unique_ptr<QtFrontEnd> frontEnd(new QtFrontEnd(argc, argv));
+    if (platformWasSet) {
+        qputenv("QT_QPA_PLATFORM", platform);
+    } else {
+        qunsetenv("QT_QPA_PLATFORM");
+    }
+    return frontEnd;
+}
+
+QtFrontEnd::QtFrontEnd(int& argc, char** argv) : m_app(argc, argv), m_gate(SessionInstanceGate()) {
+    // The window may be in the tray while a message box closes: the program ends with the
+    // main window's close only.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+QtFrontEnd::~QtFrontEnd() {
+    g_displayLost = nullptr;
+}
+
+void QtFrontEnd::Pause(std::chrono::milliseconds time) {
+    std::this_thread::sleep_for(time);
+}
+
+frmMain* QtFrontEnd::MakeForm() {
+    m_services = std::make_unique<QtServices>();
+    m_window = std::make_unique<QtMainWindow>(
+        m_services->Form(),
+        LinuxProgramPaths(Utf8ToPath(QCoreApplication::applicationFilePath().toStdString()),
+                          Environment("XDG_CONFIG_HOME"), Environment("HOME")));
+    WarnWithoutJapaneseFont(*m_window);
+    return &m_window->Form();
+}
+
+void QtFrontEnd::Listen(OutsideEvents events) {
+    m_outside = std::move(events);
+    m_gate->OnComeForward([this] { m_outside.comeForward(); });
+    // Told to stop from outside: SIGTERM, SIGINT, SIGHUP.
+    m_sessionEnd = std::make_unique<SessionEnd>([this] { m_outside.toldToStop(); });
+    QObject::connect(&m_app, &QGuiApplication::commitDataRequest, m_window.get(),
+                     [this](QSessionManager&) { m_outside.sessionAsksForData(); });
+    QObject::connect(&m_app, &QCoreApplication::aboutToQuit, m_window.get(),
+                     [this] { m_outside.sessionEnds(); });
+    static const bool registered = std::atexit(OnExit) == 0;
+    g_displayLost = registered ? &m_outside.displayLost : nullptr;
+}
+
+int QtFrontEnd::RunLoop() {
+    const int code = QApplication::exec();
+    g_displayLost = nullptr;
+    return code;
+}
+
+}  // namespace pendrel

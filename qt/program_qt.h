@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QApplication>
+
+#include <memory>
+
+#include "core/ports/program_front_end.h"
+#include "core/profile_file.h"
+#include "qt/key_grabber_qt.h"
+#include "qt/main_window_qt.h"
+#include "qt/session_end_qt.h"
+#include "qt/single_instance_qt.h"
+#include "qt/utilities_qt.h"
+#include "x11/desktop_x11.h"
+
+namespace pendrel {
+
+// What the Linux program's form works with besides its window.
+struct QtServices {
+    X11Desktop desktop;
+    FileProfile profile;
+    QtX11KeyGrabber keys;
+    QtUtilities utilities;
+
+    QtServices();
+    FormServices Form() { return FormServices{desktop, profile, keys, utilities}; }
+};
+
+// The Linux program's pieces for RunProgram: Qt on the X display.
+class QtFrontEnd final : public ProgramFrontEnd {
+public:
+    // Null, having said why on stderr, when there is no X display to run on.
+    static std::unique_ptr<QtFrontEnd> Open(int& argc, char** argv);
+    ~QtFrontEnd() override;
+    QtFrontEnd(const QtFrontEnd&) = delete;
+    QtFrontEnd& operator=(const QtFrontEnd&) = delete;
+
+    InstanceGate& Gate() override { return *m_gate; }
+    void Pause(std::chrono::milliseconds time) override;
+    frmMain* MakeForm() override;
+    void Listen(OutsideEvents events) override;
+    int RunLoop() override;
+
+private:
+    QtFrontEnd(int& argc, char** argv);
+
+    QApplication m_app;
+    std::unique_ptr<QtInstanceGate> m_gate;
+    std::unique_ptr<QtServices> m_services;
+    std::unique_ptr<QtMainWindow> m_window;  // goes before the services it works with
+    std::unique_ptr<SessionEnd> m_sessionEnd;
+    OutsideEvents m_outside;
+};
+
+}  // namespace pendrel

@@ -3,6 +3,7 @@
 add_library(pendrel_win STATIC
   win/about_win.cpp
   win/automation_win.cpp
+  win/console_win.cpp
   win/desktop_win.cpp
   win/dpi_win.cpp
   win/file_exe_win.cpp

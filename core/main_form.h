@@ -104,6 +104,8 @@ public:
     void Timer1_Timer();
 
     const MotionState& Motion() const { return m_motion; }
+    // Between a Start and the next Stop.
+    bool Moving() const { return m_schedule.Running(); }
 
 private:
     void CentreOnScreen();

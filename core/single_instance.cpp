@@ -12,7 +12,7 @@ std::chrono::milliseconds SteadyStartClock::Elapsed() const {
                                                                  m_start);
 }
 
-StartDecision DecideStart(InstanceGate& gate, StartClock& clock) {
+StartDecision DecideStart(InstanceGate& gate, StartClock& clock, GateRequest request) {
     while (true) {
         switch (gate.Claim()) {
             case GateClaim::kFirst:
@@ -22,13 +22,13 @@ StartDecision DecideStart(InstanceGate& gate, StartClock& clock) {
                 // better than none.
                 return StartDecision::kRun;
             case GateClaim::kTaken:
-                if (gate.AskToComeForward()) {
+                if (gate.Ask(request)) {
                     return StartDecision::kLeave;
                 }
                 break;
         }
         if (clock.Elapsed() + kGatePause > kGateGiveUp) {
-            return StartDecision::kLeave;
+            return StartDecision::kUnanswered;
         }
         clock.Pause(kGatePause);
     }

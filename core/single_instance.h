@@ -8,8 +8,9 @@
 namespace pendrel {
 
 enum class StartDecision {
-    kRun,    // load the form: this is the session's copy
-    kLeave,  // end at once with exit code 0, touching nothing
+    kRun,         // load the form: this is the session's copy
+    kLeave,       // the running copy took the request: end at once, touching nothing
+    kUnanswered,  // a copy holds the session but took nothing: end, touching nothing
 };
 
 // Time as a start sees it: how long it has tried, and a way to wait before trying again.
@@ -41,9 +42,11 @@ inline constexpr std::chrono::milliseconds kGatePause{250};
 // busy for longer is asked again after the pause, within kGateGiveUp.
 inline constexpr std::chrono::milliseconds kGateAnswer{500};
 
-// Decided before the form loads. A copy that holds the session but does not answer is still
-// running: the second start gives up after kGateGiveUp rather than run a second copy beside
-// it. A first copy that ends meanwhile leaves the session to this one.
-StartDecision DecideStart(InstanceGate& gate, StartClock& clock);
+// Decided before the form loads; `request` is what a second start asks of the running copy.
+// A copy that holds the session but does not answer is still running: the second start gives
+// up after kGateGiveUp rather than run a second copy beside it. A first copy that ends
+// meanwhile leaves the session to this one.
+StartDecision DecideStart(InstanceGate& gate, StartClock& clock,
+                          GateRequest request = GateRequest::kComeForward);
 
 }  // namespace pendrel

@@ -3,6 +3,8 @@
 #include "qt/program_qt.h"
 
 int main(int argc, char** argv) {
-    const auto frontEnd = pendrel::QtFrontEnd::Open(argc, argv);
-    return frontEnd ? pendrel::RunProgram(*frontEnd) : 1;
+    pendrel::StdioConsole console;
+    return pendrel::RunProgram(pendrel::ProgramArguments(argc, argv), console, [&] {
+        return std::unique_ptr<pendrel::ProgramFrontEnd>(pendrel::QtFrontEnd::Open(argc, argv));
+    });
 }

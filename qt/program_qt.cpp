@@ -50,6 +50,28 @@ void OnExit() {
 
 }  // namespace
 
+std::vector<std::string_view> ProgramArguments(int argc, char** argv) {
+    std::vector<std::string_view> arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "-session" && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        arguments.push_back(argument);
+    }
+    return arguments;
+}
+
+void StdioConsole::Print(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void StdioConsole::Complain(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 QtServices::QtServices() : desktop(PrimaryScreenPixels()) {}
 
 std::unique_ptr<QtFrontEnd> QtFrontEnd::Open(int& argc, char** argv) {
@@ -75,7 +97,10 @@ std::unique_ptr<QtFrontEnd> QtFrontEnd::Open(int& argc, char** argv) {
     return frontEnd;
 }
 
-QtFrontEnd::QtFrontEnd(int& argc, char** argv) : m_app(argc, argv), m_gate(SessionInstanceGate()) {
+QtFrontEnd::QtFrontEnd(int& argc, char** argv)
+    : m_app(argc, argv),
+      m_gate(SessionInstanceGate()),
+      m_clock([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }) {
     // The window may be in the tray while a message box closes: the program ends with the
     // main window's close only.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -83,10 +108,6 @@ QtFrontEnd::QtFrontEnd(int& argc, char** argv) : m_app(argc, argv), m_gate(Sessi
 
 QtFrontEnd::~QtFrontEnd() {
     g_displayLost = nullptr;
-}
-
-void QtFrontEnd::Pause(std::chrono::milliseconds time) {
-    std::this_thread::sleep_for(time);
 }
 
 frmMain* QtFrontEnd::MakeForm() {
@@ -101,7 +122,7 @@ frmMain* QtFrontEnd::MakeForm() {
 
 void QtFrontEnd::Listen(OutsideEvents events) {
     m_outside = std::move(events);
-    m_gate->OnComeForward([this] { m_outside.comeForward(); });
+    m_gate->OnRequest([this](GateRequest request) { m_outside.request(request); });
     // Told to stop from outside: SIGTERM, SIGINT, SIGHUP.
     m_sessionEnd = std::make_unique<SessionEnd>([this] { m_outside.toldToStop(); });
     QObject::connect(&m_app, &QGuiApplication::commitDataRequest, m_window.get(),

@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "core/ports/program_front_end.h"
 #include "core/profile_file.h"
@@ -26,6 +28,18 @@ struct QtServices {
     FormServices Form() { return FormServices{desktop, profile, keys, utilities}; }
 };
 
+// The command line as the Linux program reads it: the arguments after its name, without the
+// session manager's "-session ID" with which it restarts the program for a saved session
+// (Qt takes that one itself).
+std::vector<std::string_view> ProgramArguments(int argc, char** argv);
+
+// Standard output and error of the process.
+class StdioConsole final : public Console {
+public:
+    void Print(std::string_view text) override;
+    void Complain(std::string_view text) override;
+};
+
 // The Linux program's pieces for RunProgram: Qt on the X display.
 class QtFrontEnd final : public ProgramFrontEnd {
 public:
@@ -36,7 +50,7 @@ public:
     QtFrontEnd& operator=(const QtFrontEnd&) = delete;
 
     InstanceGate& Gate() override { return *m_gate; }
-    void Pause(std::chrono::milliseconds time) override;
+    StartClock& Clock() override { return m_clock; }
     frmMain* MakeForm() override;
     void Listen(OutsideEvents events) override;
     int RunLoop() override;
@@ -46,6 +60,7 @@ private:
 
     QApplication m_app;
     std::unique_ptr<QtInstanceGate> m_gate;
+    SteadyStartClock m_clock;
     std::unique_ptr<QtServices> m_services;
     std::unique_ptr<QtMainWindow> m_window;  // goes before the services it works with
     std::unique_ptr<SessionEnd> m_sessionEnd;

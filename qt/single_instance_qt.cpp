@@ -12,22 +12,54 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <utility>
 
 namespace pendrel {
 namespace {
 
-// What a second start sends, and what the running copy answers once it has taken it.
-constexpr char kRequest[] = "pendrel come-forward 1\n";
+// What a second start sends, by GateRequest, and what the running copy answers once it has
+// taken it.
+constexpr const char* kRequests[kGateRequestCount] = {
+    "pendrel come-forward 1\n", "pendrel start 1\n", "pendrel stop 1\n",
+    "pendrel toggle 1\n",       "pendrel quit 1\n",
+};
 constexpr char kAnswer[] = "ok\n";
 constexpr int kConnectMs = 250;
 // A client that sends nothing useful is dropped after this long.
 constexpr int kIdleClientMs = 2000;
 
-QByteArray Request() {
-    return QByteArray(kRequest);
+QByteArray Request(GateRequest request) {
+    return QByteArray(kRequests[static_cast<size_t>(request)]);
+}
+
+// The request `received` is, whole; the request it may still become, cut; none when it can
+// be none.
+enum class Line { kWhole, kCut, kForeign };
+std::pair<Line, GateRequest> ReadRequest(const QByteArray& received) {
+    for (uint8_t i = 0; i < kGateRequestCount; ++i) {
+        const auto request = static_cast<GateRequest>(i);
+        const QByteArray line = Request(request);
+        if (received == line) {
+            return {Line::kWhole, request};
+        }
+        if (line.startsWith(received)) {
+            return {Line::kCut, request};
+        }
+    }
+    return {Line::kForeign, GateRequest::kComeForward};
+}
+
+// The longest request: a client that has sent this much without one is not ours.
+qsizetype LongestRequest() {
+    qsizetype longest = 0;
+    for (const char* line : kRequests) {
+        longest = std::max(longest, static_cast<qsizetype>(std::strlen(line)));
+    }
+    return longest;
 }
 
 }  // namespace
@@ -73,13 +105,13 @@ GateClaim QtInstanceGate::Claim() {
     return GateClaim::kFirst;
 }
 
-bool QtInstanceGate::AskToComeForward() {
+bool QtInstanceGate::Ask(GateRequest request) {
     QLocalSocket socket;
     socket.connectToServer(SocketPath());
     if (!socket.waitForConnected(kConnectMs)) {
         return false;
     }
-    socket.write(Request());
+    socket.write(Request(request));
     if (!socket.waitForBytesWritten(kConnectMs)) {
         return false;
     }
@@ -99,19 +131,26 @@ void QtInstanceGate::TakeConnections() {
         QTimer::singleShot(kIdleClientMs, client, [client] { client->abort(); });
         auto received = std::make_shared<QByteArray>();
         QObject::connect(client, &QLocalSocket::readyRead, client, [this, client, received] {
-            const QByteArray request = Request();
-            *received += client->read(request.size() - received->size());
-            if (!request.startsWith(*received)) {
+            // Byte by byte up to the line's end: what follows a request is not read.
+            while (received->size() < LongestRequest() && !received->endsWith('\n')) {
+                const QByteArray next = client->read(1);
+                if (next.isEmpty()) {
+                    break;
+                }
+                *received += next;
+            }
+            const auto [line, request] = ReadRequest(*received);
+            if (line == Line::kForeign) {
                 client->abort();  // not ours to answer
                 return;
             }
-            if (received->size() < request.size()) {
+            if (line == Line::kCut) {
                 return;  // the rest is on its way
             }
             client->write(kAnswer);
             client->disconnectFromServer();
             if (m_handler) {
-                m_handler();
+                m_handler(request);
             }
         });
     }

@@ -12,8 +12,8 @@ namespace pendrel {
 
 // One copy per desktop session on Linux. The choice is a lock on a file (flock, held for the
 // process's life and let go by the kernel however the process ends), so two starts at the
-// same moment cannot both win; a local socket beside it only carries the request to come
-// forward, a fixed message answered with a fixed reply.
+// same moment cannot both win; a local socket beside it, open to this user only, carries a
+// start's request: one of a few fixed lines, answered with a fixed reply.
 class QtInstanceGate final : public InstanceGate {
 public:
     // The lock file and the socket in `folder`, named after `name`.
@@ -23,10 +23,10 @@ public:
     QtInstanceGate& operator=(const QtInstanceGate&) = delete;
 
     GateClaim Claim() override;
-    bool AskToComeForward() override;
+    bool Ask(GateRequest request) override;
 
     // Once the session is this copy's: called for each request from another start.
-    void OnComeForward(std::function<void()> handler) { m_handler = std::move(handler); }
+    void OnRequest(std::function<void(GateRequest)> handler) { m_handler = std::move(handler); }
 
     QString LockPath() const { return m_folder + QStringLiteral("/") + m_name + ".lock"; }
     QString SocketPath() const { return m_folder + QStringLiteral("/") + m_name + ".socket"; }
@@ -40,7 +40,7 @@ private:
     QString m_name;
     int m_lock = -1;
     QLocalServer m_server;
-    std::function<void()> m_handler;
+    std::function<void(GateRequest)> m_handler;
 };
 
 // The gate of this user's X display: in the user's runtime folder, named after the program,

@@ -115,8 +115,16 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 OnTaskbarCreated();
                 return 0;
             }
-            if (message == m_comeForward && m_comeForward != 0 && m_outside.comeForward) {
-                m_outside.comeForward();
+            if (message == m_comeForward && m_comeForward != 0 && m_outside.request) {
+                m_outside.request(GateRequest::kComeForward);
+                return kComeForwardAnswer;
+            }
+            if (message == m_command && m_command != 0 && m_outside.request) {
+                // Anything else on this number is not ours to answer.
+                if (wParam >= kGateRequestCount || lParam != 0) {
+                    return 0;
+                }
+                m_outside.request(static_cast<GateRequest>(wParam));
                 return kComeForwardAnswer;
             }
             return Win32Window::HandleMessage(message, wParam, lParam);
@@ -156,6 +164,7 @@ bool MainWindow::OnCreate() {
     if (m_comeForward != 0) {
         ChangeWindowMessageFilterEx(Handle(), m_comeForward, MSGFLT_ALLOW, nullptr);
     }
+    m_command = CommandMessage();
     CreateMenus();
     CreateControls();
     CreateTooltips();

@@ -119,6 +119,7 @@ private:
     NOTIFYICONDATAW m_nidTray{};  // all zeros until the first tray command
     UINT m_taskbarCreated = 0;
     UINT m_comeForward = 0;
+    UINT m_command = 0;
 };
 
 }  // namespace pendrel

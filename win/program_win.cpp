@@ -13,11 +13,8 @@ namespace pendrel {
 Win32FrontEnd::Win32FrontEnd(HINSTANCE instance, int showCommand)
     : m_instance(instance),
       m_showCommand(showCommand),
-      m_gate(kInstanceMutexName, MainWindow::kClassName, ComeForwardMessage()) {}
-
-void Win32FrontEnd::Pause(std::chrono::milliseconds time) {
-    Sleep(static_cast<DWORD>(time.count()));
-}
+      m_gate(kInstanceMutexName, MainWindow::kClassName, ComeForwardMessage()),
+      m_clock([](std::chrono::milliseconds pause) { Sleep(static_cast<DWORD>(pause.count())); }) {}
 
 frmMain* Win32FrontEnd::MakeForm() {
     INITCOMMONCONTROLSEX controls{};

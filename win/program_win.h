@@ -20,7 +20,7 @@ public:
     Win32FrontEnd& operator=(const Win32FrontEnd&) = delete;
 
     InstanceGate& Gate() override { return m_gate; }
-    void Pause(std::chrono::milliseconds time) override;
+    StartClock& Clock() override { return m_clock; }
     frmMain* MakeForm() override;
     void Listen(OutsideEvents events) override;
     int RunLoop() override;
@@ -29,6 +29,7 @@ private:
     HINSTANCE m_instance;
     int m_showCommand;
     Win32InstanceGate m_gate;
+    SteadyStartClock m_clock;
     std::unique_ptr<Win32Services> m_services;
     std::unique_ptr<MainWindow> m_window;  // goes before the services it works with
 };

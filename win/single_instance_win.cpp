@@ -8,10 +8,16 @@ UINT ComeForwardMessage() {
     return RegisterWindowMessageW(kComeForwardMessageName);
 }
 
-Win32InstanceGate::Win32InstanceGate(std::wstring mutexName, std::wstring windowClass, UINT message)
+UINT CommandMessage() {
+    return RegisterWindowMessageW(kCommandMessageName);
+}
+
+Win32InstanceGate::Win32InstanceGate(std::wstring mutexName, std::wstring windowClass,
+                                     UINT comeForward, UINT command)
     : m_mutexName(std::move(mutexName)),
       m_windowClass(std::move(windowClass)),
-      m_message(message) {}
+      m_comeForward(comeForward),
+      m_command(command) {}
 
 GateClaim Win32InstanceGate::Claim() {
     if (m_mutex) {
@@ -31,21 +37,26 @@ GateClaim Win32InstanceGate::Claim() {
     return GateClaim::kFirst;
 }
 
-bool Win32InstanceGate::AskToComeForward() {
-    if (m_message == 0) {
+bool Win32InstanceGate::Ask(GateRequest request) {
+    const bool comeForward = request == GateRequest::kComeForward;
+    const UINT message = comeForward ? m_comeForward : m_command;
+    if (message == 0) {
         return false;
     }
     HWND window = FindWindowW(m_windowClass.c_str(), nullptr);
     if (!window) {
         return false;  // still starting: its window is not there yet
     }
-    // The user just started this process, so it may give the foreground away; the running
-    // copy could not take it by itself.
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    AllowSetForegroundWindow(process);
+    if (comeForward) {
+        // The user just started this process, so it may give the foreground away; the
+        // running copy could not take it by itself.
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        AllowSetForegroundWindow(process);
+    }
     DWORD_PTR answer = 0;
-    return SendMessageTimeoutW(window, m_message, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+    return SendMessageTimeoutW(window, message, static_cast<WPARAM>(request), 0,
+                               SMTO_ABORTIFHUNG | SMTO_BLOCK,
                                static_cast<UINT>(kGateAnswer.count()), &answer) != 0 &&
            static_cast<LRESULT>(answer) == kComeForwardAnswer;
 }

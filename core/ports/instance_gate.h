@@ -1,6 +1,18 @@
 #pragma once
 
+#include <cstdint>
+
 namespace pendrel {
+
+// What a start asks of the copy that holds the session.
+enum class GateRequest : uint8_t {
+    kComeForward,  // bring its window forward (a plain second start, --show)
+    kStart,        // start the motion
+    kStop,         // stop the motion
+    kToggle,       // stop it if it runs, else start it
+    kQuit,         // end the program as its window's close does
+};
+inline constexpr uint8_t kGateRequestCount = 5;
 
 // What a claim on the desktop session's one running copy gave.
 enum class GateClaim {
@@ -15,9 +27,9 @@ public:
     virtual ~InstanceGate() = default;
     // Tries to become the session's one copy.
     virtual GateClaim Claim() = 0;
-    // Asks the copy that holds the session to bring its window forward; true once it has
-    // taken the request.
-    virtual bool AskToComeForward() = 0;
+    // Asks the copy that holds the session for `request`; true once it has taken it.
+    virtual bool Ask(GateRequest request) = 0;
+    bool AskToComeForward() { return Ask(GateRequest::kComeForward); }
 };
 
 }  // namespace pendrel

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ports/instance_gate.h"
 #include "core/single_instance.h"
@@ -22,15 +23,17 @@ public:
     virtual ~GateHarness() = default;
     // A start's gate for the program called `name` (names of this harness only).
     virtual std::unique_ptr<InstanceGate> MakeGate(const std::string& name) = 0;
-    // From now on the copy that claimed through `holder` takes requests to come forward,
-    // as the running program does, and counts them.
+    // From now on the copy that claimed through `holder` takes requests, as the running
+    // program does, and keeps them in the order they came.
     virtual void TakeRequests(InstanceGate& holder) = 0;
-    virtual int Requests() = 0;
+    virtual std::vector<GateRequest> Taken() = 0;
+    int Requests() { return static_cast<int>(Taken().size()); }
     // Asks through `second` from another thread, as another process's start does. This
     // process's event loop runs meanwhile, so that a copy here can answer; unless
     // `holderBusy`: then this process does nothing until the ask has returned, as a copy
     // stuck in a long handling.
-    virtual bool Ask(InstanceGate& second, bool holderBusy) = 0;
+    virtual bool Ask(InstanceGate& second, bool holderBusy,
+                     GateRequest request = GateRequest::kComeForward) = 0;
     // Runs this process's event loop until `done`, for a few seconds at most.
     virtual bool RunUntil(const std::function<bool()>& done) = 0;
 };
@@ -68,6 +71,22 @@ inline const GateCase kGateCases[] = {
          EXPECT_TRUE(h.RunUntil([&h] { return h.Requests() == 1; }));
          EXPECT_TRUE(h.Ask(*second, false)) << "asked again, answered again";
          EXPECT_TRUE(h.RunUntil([&h] { return h.Requests() == 2; }));
+     }},
+    {"each command reaches the holder as itself",
+     [](GateHarness& h) {
+         const auto first = h.MakeGate("one");
+         ASSERT_EQ(first->Claim(), GateClaim::kFirst);
+         h.TakeRequests(*first);
+         const auto second = h.MakeGate("one");
+         ASSERT_EQ(second->Claim(), GateClaim::kTaken);
+         const std::vector<GateRequest> asked{GateRequest::kStart, GateRequest::kToggle,
+                                              GateRequest::kStop, GateRequest::kComeForward,
+                                              GateRequest::kQuit};
+         for (const GateRequest request : asked) {
+             EXPECT_TRUE(h.Ask(*second, false, request));
+         }
+         EXPECT_TRUE(h.RunUntil([&h] { return h.Requests() == 5; }));
+         EXPECT_EQ(h.Taken(), asked);
      }},
     {"a holder that does not answer in time is not taken, and asked again later",
      [](GateHarness& h) {

@@ -297,11 +297,24 @@ class X11Session:
     def running(self):
         return self._process is not None and self._process.poll() is None
 
-    def _launch(self):
-        """Starts the program; returns its Popen."""
+    def _launch(self, args=(), output=False):
+        """Starts the program with `args`; returns its Popen. With `output`, its standard
+        output and error are pipes (text)."""
         raise NotImplementedError
 
-    def start_program(self, ini=None, timeout=60, focus=True):
+    def run_command(self, args, timeout=30):
+        """Runs the program with `args` to its end, as a command typed in a terminal would;
+        returns its exit code, standard output and standard error."""
+        proc = self._launch(args, output=True)
+        try:
+            out, err = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            _kill_group(proc)
+            raise HostError(f"{self.program.name} {' '.join(args)} still runs after "
+                            f"{timeout} s") from None
+        return proc.returncode, out, err
+
+    def start_program(self, ini=None, timeout=60, focus=True, args=()):
         """Starts the program and waits until its main window is on the screen.
 
         `ini` (bytes, or text written as it stands) becomes the settings file before the start;
@@ -314,7 +327,7 @@ class X11Session:
         if ini is not None:
             self.ini_path.parent.mkdir(parents=True, exist_ok=True)
             self.ini_path.write_bytes(ini if isinstance(ini, bytes) else ini.encode("ascii"))
-        self._process = self._launch()
+        self._process = self._launch(args)
 
         def found():
             if self._process.poll() is not None:
@@ -860,13 +873,14 @@ class NativeHost(X11Session):
 
     # -- running ---------------------------------------------------------------------------
 
-    def _launch(self):
+    def _launch(self, args=(), output=False):
         if not self.window_manager:
             # Qt trusts a work area on the root window even with no window manager to keep it
             # up to date; without one, the whole screen is the work area.
             self.run(["xprop", "-root", "-remove", "_NET_WORKAREA"], check=False)
-        return subprocess.Popen([str(self.program)], cwd=self.session_dir, env=self.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+        pipe = subprocess.PIPE if output else subprocess.DEVNULL
+        return subprocess.Popen([str(self.program), *args], cwd=self.session_dir, env=self.env,
+                                stdout=pipe, stderr=subprocess.PIPE, encoding="utf-8" if output else None,
                                 start_new_session=True)
 
     def _end_processes(self):
@@ -937,13 +951,14 @@ class WineHost(X11Session):
         subprocess.run([str(REPO / "scripts" / "wine-prefix.sh")], env=self.env, check=True,
                        timeout=300, stdout=subprocess.DEVNULL)
 
-    def _launch(self):
+    def _launch(self, args=(), output=False):
         self._prepare_prefix()
         exe = self.program_dir / self.exe.name
         if not exe.exists():
             shutil.copy2(self.exe, exe)
-        return subprocess.Popen(["wine", str(exe)], cwd=self.program_dir, env=self.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        pipe = subprocess.PIPE if output else subprocess.DEVNULL
+        return subprocess.Popen(["wine", str(exe), *args], cwd=self.program_dir, env=self.env,
+                                stdout=pipe, stderr=pipe, encoding="utf-8" if output else None,
                                 start_new_session=True)
 
     def key(self, *keys):

@@ -57,7 +57,7 @@ TEST_F(QtInstanceGateTest, AStaleSocketFromACrashDoesNotBlockTheNextStart) {
 
     int requests = 0;
     QtInstanceGate next(folder.path(), name);
-    next.OnComeForward([&requests] { ++requests; });
+    next.OnRequest([&requests](GateRequest) { ++requests; });
     ASSERT_EQ(next.Claim(), GateClaim::kFirst);
     EXPECT_TRUE(next.Listening());
     QtInstanceGate second(folder.path(), name);
@@ -93,7 +93,7 @@ TEST_F(QtInstanceGateTest, OtherMessagesAreIgnored) {
     ASSERT_TRUE(folder.isValid());
     int requests = 0;
     QtInstanceGate first(folder.path(), name);
-    first.OnComeForward([&requests] { ++requests; });
+    first.OnRequest([&requests](GateRequest) { ++requests; });
     ASSERT_EQ(first.Claim(), GateClaim::kFirst);
 
     for (const char* message :
@@ -131,12 +131,13 @@ public:
         return std::make_unique<QtInstanceGate>(m_folder.path(), QString::fromStdString(name));
     }
     void TakeRequests(InstanceGate& holder) override {
-        static_cast<QtInstanceGate&>(holder).OnComeForward([this] { ++m_requests; });
+        static_cast<QtInstanceGate&>(holder).OnRequest(
+            [this](GateRequest request) { m_taken.push_back(request); });
     }
-    int Requests() override { return m_requests; }
-    bool Ask(InstanceGate& second, bool holderBusy) override {
-        auto answer =
-            std::async(std::launch::async, [&second] { return second.AskToComeForward(); });
+    std::vector<GateRequest> Taken() override { return m_taken; }
+    bool Ask(InstanceGate& second, bool holderBusy, GateRequest request) override {
+        auto answer = std::async(std::launch::async,
+                                 [&second, request] { return second.Ask(request); });
         if (!holderBusy) {
             RunUntil([&answer] {
                 return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
@@ -150,7 +151,7 @@ public:
 
 private:
     QTemporaryDir m_folder;
-    int m_requests = 0;
+    std::vector<GateRequest> m_taken;
 };
 
 TEST(InstanceGateCases, Qt) {

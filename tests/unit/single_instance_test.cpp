@@ -37,8 +37,11 @@ public:
     int claimCalls = 0;
     int askCalls = 0;
 
+    std::vector<GateRequest> asked;
+
     GateClaim Claim() override { return Next(claims, claimCalls); }
-    bool AskToComeForward() override {
+    bool Ask(GateRequest request) override {
+        asked.push_back(request);
         m_clock.now += askTime;
         return Next(answers, askCalls);
     }
@@ -92,6 +95,20 @@ TEST(DecideStartTest, RunsOnlyWhenNoOtherCopyHoldsTheSession) {
     }
 }
 
+// Whatever the start asks is what reaches the running copy, on every attempt.
+TEST(DecideStartTest, TheRunningCopyIsAskedWhatTheStartCarries) {
+    for (const GateRequest request : {GateRequest::kComeForward, GateRequest::kStart,
+                                      GateRequest::kStop, GateRequest::kToggle,
+                                      GateRequest::kQuit}) {
+        FakeClock clock;
+        ScriptedGate gate(clock);
+        gate.claims = {GateClaim::kTaken};
+        gate.answers = {false, true};
+        EXPECT_EQ(DecideStart(gate, clock, request), StartDecision::kLeave);
+        EXPECT_EQ(gate.asked, (std::vector<GateRequest>{request, request}));
+    }
+}
+
 // A first copy that holds the session and never answers (hung) is not joined by a second
 // one: the start keeps asking for a few seconds, however long each ask takes, then leaves.
 TEST(DecideStartTest, ACopyThatNeverAnswersIsLeftAloneAfterAFewSeconds) {
@@ -102,7 +119,7 @@ TEST(DecideStartTest, ACopyThatNeverAnswersIsLeftAloneAfterAFewSeconds) {
         gate.claims = {GateClaim::kTaken};
         gate.answers = {false};
         gate.askTime = askTime;
-        EXPECT_EQ(DecideStart(gate, clock), StartDecision::kLeave);
+        EXPECT_EQ(DecideStart(gate, clock), StartDecision::kUnanswered);
         EXPECT_GE(gate.askCalls, 2) << "a first copy still starting gets asked again";
         EXPECT_LE(clock.now, kGateGiveUp + askTime);
         EXPECT_GE(clock.now, kGateGiveUp - kGatePause - askTime);

@@ -158,11 +158,15 @@ TEST(Win32InstanceGateTest, AnOpenDialogComesForwardInsteadOfTheWindow) {
 // The gate as every InstanceGate must behave. The copy that takes requests is a window of the
 // gate's class that answers as the main window does; a second start asks from a thread of
 // its own, as another process would.
-int g_gateRequests = 0;
+std::vector<GateRequest> g_gateRequests;
 
 LRESULT CALLBACK AnsweringProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == ComeForwardMessage()) {
-        ++g_gateRequests;
+        g_gateRequests.push_back(GateRequest::kComeForward);
+        return kComeForwardAnswer;
+    }
+    if (message == CommandMessage()) {
+        g_gateRequests.push_back(static_cast<GateRequest>(wParam));
         return kComeForwardAnswer;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -170,7 +174,7 @@ LRESULT CALLBACK AnsweringProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 class Win32GateHarness final : public instance_gate_cases::GateHarness {
 public:
-    Win32GateHarness() : m_serial(++s_harnesses) { g_gateRequests = 0; }
+    Win32GateHarness() : m_serial(++s_harnesses) { g_gateRequests.clear(); }
     ~Win32GateHarness() override {
         for (HWND window : m_windows) {
             DestroyWindow(window);
@@ -204,13 +208,13 @@ public:
         m_windows.push_back(window);
     }
 
-    int Requests() override { return g_gateRequests; }
+    std::vector<GateRequest> Taken() override { return g_gateRequests; }
 
-    bool Ask(InstanceGate& second, bool holderBusy) override {
+    bool Ask(InstanceGate& second, bool holderBusy, GateRequest request) override {
         std::atomic<bool> done{false};
         bool answered = false;
         std::thread asking([&] {
-            answered = second.AskToComeForward();
+            answered = second.Ask(request);
             done = true;
         });
         if (!holderBusy) {

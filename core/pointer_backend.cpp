@@ -1,0 +1,53 @@
+#include "core/pointer_backend.h"
+
+namespace pendrel {
+
+PointerBackend ChoosePointerBackend(const SessionOffer& offer) {
+    if (!offer.wayland) {
+        return offer.x11 ? PointerBackend::kXTest : PointerBackend::kNone;
+    }
+    if (offer.kdeFakeInput) {
+        return PointerBackend::kKdeFakeInput;
+    }
+    if (offer.wlrVirtualPointer) {
+        return PointerBackend::kWlrVirtualPointer;
+    }
+    if (offer.gnomeRemoteDesktop) {
+        return PointerBackend::kGnomeRemoteDesktop;
+    }
+    return offer.x11 ? PointerBackend::kXwaylandOnly : PointerBackend::kNone;
+}
+
+bool CompositorSeesMotion(PointerBackend backend) {
+    switch (backend) {
+        case PointerBackend::kXTest:
+        case PointerBackend::kKdeFakeInput:
+        case PointerBackend::kWlrVirtualPointer:
+        case PointerBackend::kGnomeRemoteDesktop:
+            return true;
+        case PointerBackend::kXwaylandOnly:
+        case PointerBackend::kNone:
+            return false;
+    }
+    return false;
+}
+
+std::string_view BackendName(PointerBackend backend) {
+    switch (backend) {
+        case PointerBackend::kXTest:
+            return "XTest";
+        case PointerBackend::kKdeFakeInput:
+            return "KWin fake input";
+        case PointerBackend::kWlrVirtualPointer:
+            return "wlroots virtual pointer";
+        case PointerBackend::kGnomeRemoteDesktop:
+            return "GNOME remote desktop";
+        case PointerBackend::kXwaylandOnly:
+            return "XTest in Xwayland only";
+        case PointerBackend::kNone:
+            return "none";
+    }
+    return "none";
+}
+
+}  // namespace pendrel

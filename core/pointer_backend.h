@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string_view>
+
+namespace pendrel {
+
+// What the desktop session offers a program for moving the pointer, as the front end found
+// it: the environment, then the interfaces the compositor advertises to this program.
+struct SessionOffer {
+    bool wayland = false;             // a Wayland session (WAYLAND_DISPLAY is set)
+    bool x11 = false;                 // an X display is reachable (DISPLAY; Xwayland on Wayland)
+    bool kdeFakeInput = false;        // KWin's org_kde_kwin_fake_input
+    bool wlrVirtualPointer = false;   // wlroots' zwlr_virtual_pointer_manager_v1
+    bool gnomeRemoteDesktop = false;  // GNOME's remote-desktop input
+};
+
+// How the pointer is moved.
+enum class PointerBackend {
+    kXTest,               // the X server's own pointer: an X11 session
+    kKdeFakeInput,        // KWin's fake input
+    kWlrVirtualPointer,   // a wlroots virtual pointer
+    kGnomeRemoteDesktop,  // GNOME's remote-desktop input
+    kXwaylandOnly,        // XTest in Xwayland: the compositor does not see the motion
+    kNone,                // no display to move a pointer on
+};
+
+// In this order on Wayland: KWin's fake input, the wlroots virtual pointer, GNOME's remote
+// desktop; else the motion stays in Xwayland, where the program can at least show it. On X11,
+// XTest.
+PointerBackend ChoosePointerBackend(const SessionOffer& offer);
+
+// Whether the compositor itself sees what `backend` does: the screen saver, the lock screen
+// and "away" statuses then see activity.
+bool CompositorSeesMotion(PointerBackend backend);
+
+// A name for logs and the README's table.
+std::string_view BackendName(PointerBackend backend);
+
+}  // namespace pendrel

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "core/app_path.h"
-#include "core/paths.h"
 #include "core/profile_file.h"
 #include "qt/desktop_qt.h"
 #include "qt/font_check_qt.h"
@@ -94,9 +93,8 @@ int main(int argc, char** argv) {
     pendrel::QtUtilities utilities;
     pendrel::QtMainWindow window(
         desktop, profile, keys, utilities,
-        pendrel::LinuxProgramPaths(
-            pendrel::Utf8ToPath(QCoreApplication::applicationFilePath().toStdString()),
-            Environment("XDG_CONFIG_HOME"), Environment("HOME")));
+        pendrel::LinuxProgramPaths(QCoreApplication::applicationFilePath().toStdString(),
+                                   Environment("XDG_CONFIG_HOME"), Environment("HOME")));
     // Told to stop from outside, the program ends as when its window is closed.
     pendrel::SessionEnd sessionEnd([&window] { window.close(); });
     // The desktop session asks for the data first and may still be cancelled. Ending it

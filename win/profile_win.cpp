@@ -26,8 +26,11 @@ UniqueHandle OpenFile(const std::wstring& path, DWORD access, DWORD share, DWORD
 // Where the file's own name starts: past the last separator, or past the drive of a
 // drive-relative name ("C:Pendrel.ini"); 0 for a bare name.
 size_t NameStart(std::wstring_view file) {
-    const size_t last = file.find_last_of(L"\\/:");
-    return last == std::wstring_view::npos ? 0 : last + 1;
+    const size_t separator = file.find_last_of(L"\\/");
+    if (separator != std::wstring_view::npos) {
+        return separator + 1;
+    }
+    return file.size() >= 2 && file[1] == L':' ? 2 : 0;
 }
 
 // The file's folder as the file names it, with the separator that ends it: what a name

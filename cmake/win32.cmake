@@ -25,7 +25,9 @@ target_compile_definitions(pendrel_win PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_ME
                                               _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 pendrel_warnings(pendrel_win)
 
-add_executable(pendrel WIN32 win/main_win.cpp win/pendrel.rc)
+# The terminate handler is a source of the exe itself, so that the runtime's default one
+# (and the demangler it brings) is never taken from the library; see terminate_win.cpp.
+add_executable(pendrel WIN32 win/main_win.cpp win/terminate_win.cpp win/pendrel.rc)
 target_link_libraries(pendrel PRIVATE pendrel_win)
 pendrel_warnings(pendrel)
 set_target_properties(pendrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -35,5 +37,7 @@ if(MSVC)
   set_property(TARGET pendrel pendrel_win pendrel_core PROPERTY
                MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
 else()
-  target_link_options(pendrel PRIVATE -municode)
+  # The link map shows what each library member adds to the exe; the size check reads it.
+  set(pendrel_link_map ${CMAKE_BINARY_DIR}/pendrel.map)
+  target_link_options(pendrel PRIVATE -municode "LINKER:-Map=${pendrel_link_map}")
 endif()

@@ -1,5 +1,7 @@
 #include "core/app_path.h"
 
+#include <utility>
+
 #include "core/paths.h"
 #include "core/settings_file.h"
 
@@ -14,38 +16,38 @@ AppPaths F_AppPaths(std::string_view executableDirectory) {
 }
 
 ProgramPaths WindowsProgramPaths(std::string_view executablePath) {
-    const AppPaths paths = F_AppPaths(ExecutableDirectory(executablePath));
-    const std::filesystem::path folder = Utf8ToPath(paths.appPath);
-    return {folder, Utf8ToPath(paths.iniPath), {folder}};
+    AppPaths paths = F_AppPaths(ExecutableDirectory(executablePath));
+    return {paths.appPath, std::move(paths.iniPath), {paths.appPath}};
 }
 
-std::optional<std::filesystem::path> XdgSettingsFile(const char* xdgConfigHome, const char* home) {
-    std::filesystem::path folder;
-    if (xdgConfigHome != nullptr && std::filesystem::path(xdgConfigHome).is_absolute()) {
+std::optional<std::string> XdgSettingsFile(const char* xdgConfigHome, const char* home) {
+    const auto absolute = [](const char* path) { return path != nullptr && path[0] == '/'; };
+    std::string folder;
+    if (absolute(xdgConfigHome)) {
         folder = xdgConfigHome;
-    } else if (home != nullptr && std::filesystem::path(home).is_absolute()) {
-        folder = std::filesystem::path(home) / ".config";
+    } else if (absolute(home)) {
+        folder = JoinPath(home, ".config");
     } else {
         return std::nullopt;
     }
-    return folder / "pendrel" / kIniFileName;
+    return JoinPath(JoinPath(folder, "pendrel"), kIniFileName);
 }
 
-ProgramPaths LinuxProgramPaths(const std::filesystem::path& executable,
-                               std::string_view xdgConfigHome, std::string_view home) {
+ProgramPaths LinuxProgramPaths(std::string_view executable, std::string_view xdgConfigHome,
+                               std::string_view home) {
     ProgramPaths paths;
-    paths.appPath = executable.parent_path();
+    paths.appPath = ParentFolder(executable);
 
     // With neither variable of use there is nowhere to keep the settings: the empty path
     // reads as a missing file and cannot be written.
     const std::string xdg(xdgConfigHome);
     const std::string homeFolder(home);
-    paths.iniPath =
-        XdgSettingsFile(xdg.c_str(), homeFolder.c_str()).value_or(std::filesystem::path{});
+    paths.iniPath = XdgSettingsFile(xdg.c_str(), homeFolder.c_str()).value_or(std::string());
 
     // <prefix>/bin/pendrel -> <prefix>/share/doc/pendrel
-    paths.documentFolders = {paths.appPath,
-                             paths.appPath.parent_path() / "share" / "doc" / "pendrel"};
+    paths.documentFolders = {
+        paths.appPath,
+        JoinPath(JoinPath(JoinPath(ParentFolder(paths.appPath), "share"), "doc"), "pendrel")};
     return paths;
 }
 

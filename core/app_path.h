@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,14 +15,14 @@ struct AppPaths {
 // The program directory and settings file for a Windows executable's directory.
 AppPaths F_AppPaths(std::string_view executableDirectory);
 
-// Where the program is, keeps its settings and finds its three documents. Each front end
-// supplies them to the form.
+// Where the program is, keeps its settings and finds its three documents, in UTF-8. Each
+// front end supplies them to the form.
 struct ProgramPaths {
-    std::filesystem::path appPath;  // the program's folder
-    std::filesystem::path iniPath;  // the settings file
+    std::string appPath;  // the program's folder
+    std::string iniPath;  // the settings file
     // Where Readme.txt, Help.txt and History.txt are looked for, in this order. Each document
     // is looked for on its own: the first folder that holds it as a file is where it opens.
-    std::vector<std::filesystem::path> documentFolders;
+    std::vector<std::string> documentFolders;
 };
 
 // Windows: everything beside the executable, whose full path is given in UTF-8.
@@ -33,12 +32,12 @@ ProgramPaths WindowsProgramPaths(std::string_view executablePath);
 // $XDG_CONFIG_HOME/pendrel/Pendrel.ini, or ~/.config/pendrel/Pendrel.ini when that variable is
 // unset, empty or not an absolute path; nothing when HOME does not help either. Either
 // argument may be null (an unset variable).
-std::optional<std::filesystem::path> XdgSettingsFile(const char* xdgConfigHome, const char* home);
+std::optional<std::string> XdgSettingsFile(const char* xdgConfigHome, const char* home);
 
 // Linux: the settings where the XDG base directory rules put them (XdgSettingsFile; empty
 // variables count as unset); the documents beside the executable first (a build tree, an
 // unpacked archive), then in the installed layout's <prefix>/share/doc/pendrel.
-ProgramPaths LinuxProgramPaths(const std::filesystem::path& executable,
-                               std::string_view xdgConfigHome, std::string_view home);
+ProgramPaths LinuxProgramPaths(std::string_view executable, std::string_view xdgConfigHome,
+                               std::string_view home);
 
 }  // namespace pendrel

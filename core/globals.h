@@ -1,7 +1,7 @@
 #pragma once
 
-#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "core/ports/file.h"
 #include "core/ports/file_exe.h"
@@ -9,8 +9,8 @@
 namespace pendrel {
 
 // Set once by start-up from what the front end supplies.
-inline std::filesystem::path g_sAppPath;  // the program's folder
-inline std::filesystem::path g_sIniPath;  // the settings file
+inline std::string g_sAppPath;  // the program's folder, UTF-8
+inline std::string g_sIniPath;  // the settings file, UTF-8
 
 // The shared utility objects, from start-up to shutdown.
 inline std::unique_ptr<clsFile> g_objFile;

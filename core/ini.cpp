@@ -3,7 +3,7 @@
 namespace pendrel {
 
 std::string F_ReadIni(ProfileFunctions& profile, std::string_view sSection, std::string_view sKey,
-                      std::string_view sDefault, const std::filesystem::path& sFileName) {
+                      std::string_view sDefault, std::string_view sFileName) {
     const std::string value =
         profile.GetString(sSection, sKey, sDefault, kIniBufferChars, sFileName);
     // Only spaces: a hand-edited "MOVE_2 =  3 " should still read as "3", while any other
@@ -17,7 +17,7 @@ std::string F_ReadIni(ProfileFunctions& profile, std::string_view sSection, std:
 }
 
 int32_t F_WriteIni(ProfileFunctions& profile, std::string_view sSection, std::string_view sKey,
-                   std::string_view sValue, const std::filesystem::path& sFileName) {
+                   std::string_view sValue, std::string_view sFileName) {
     return profile.WriteString(sSection, sKey, sValue, sFileName);
 }
 

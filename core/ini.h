@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,10 +15,10 @@ inline constexpr size_t kIniBufferChars = 512;
 // The value, or `sDefault` when the file, section or key is missing, with leading and
 // trailing blanks removed.
 std::string F_ReadIni(ProfileFunctions& profile, std::string_view sSection, std::string_view sKey,
-                      std::string_view sDefault, const std::filesystem::path& sFileName);
+                      std::string_view sDefault, std::string_view sFileName);
 
 // The platform's result, non-zero on success.
 int32_t F_WriteIni(ProfileFunctions& profile, std::string_view sSection, std::string_view sKey,
-                   std::string_view sValue, const std::filesystem::path& sFileName);
+                   std::string_view sValue, std::string_view sFileName);
 
 }  // namespace pendrel

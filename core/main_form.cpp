@@ -380,8 +380,8 @@ void frmMain::mnuHelpHelp_Click(int16_t index) {
     if (!document || !g_objFile || !g_objFileExe) {
         return;
     }
-    for (const std::filesystem::path& folder : m_paths.documentFolders) {
-        const std::string path = PathToUtf8(folder / document->fileName);
+    for (const std::string& folder : m_paths.documentFolders) {
+        const std::string path = JoinPath(folder, document->fileName);
         if (g_objFile->F_ExistFile(path) != -1) {
             continue;
         }

@@ -2,6 +2,19 @@
 
 namespace pendrel {
 
+namespace {
+
+// Windows takes either slash between names and writes a backslash itself.
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "\\/";
+constexpr char kSeparator = '\\';
+#else
+constexpr std::string_view kSeparators = "/";
+constexpr char kSeparator = '/';
+#endif
+
+}  // namespace
+
 std::string ExecutableDirectory(std::string_view executablePath) {
     const size_t slash = executablePath.find_last_of('\\');
     if (slash == std::string_view::npos) {
@@ -15,13 +28,29 @@ std::string ExecutableDirectory(std::string_view executablePath) {
     return std::string(directory);
 }
 
-std::string PathToUtf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && kSeparators.find(path.back()) == std::string_view::npos) {
+        path += kSeparator;
+    }
+    path += name;
+    return path;
 }
 
-std::filesystem::path Utf8ToPath(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+std::string ParentFolder(std::string_view path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string_view::npos) {
+        return {};
+    }
+    std::string_view folder = path.substr(0, slash);
+    while (!folder.empty() && folder.back() == '/') {
+        folder.remove_suffix(1);
+    }
+    // Nothing left but the root.
+    if (folder.empty()) {
+        return "/";
+    }
+    return std::string(folder);
 }
 
 }  // namespace pendrel

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/paths.h"
 #include "core/ports/atomic_file.h"
 #include "core/settings_file.h"
 
@@ -10,7 +11,6 @@ namespace pendrel {
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::string_view_literals;
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -319,31 +319,6 @@ bool HasLineBreakOrNul(std::string_view text) {
     return text.find_first_of("\r\n\0"sv) != std::string_view::npos;
 }
 
-// The final target of a chain of symlinks, or nothing for a loop or a broken step. A settings
-// file kept elsewhere and linked in (a dotfiles folder) must stay where its owner put it.
-std::optional<fs::path> FollowLinks(fs::path path, bool& followed) {
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(path, error);
-        if (status.type() == fs::file_type::not_found) {
-            return path;
-        }
-        if (error) {
-            return std::nullopt;
-        }
-        if (!fs::is_symlink(status)) {
-            return path;
-        }
-        const fs::path target = fs::read_symlink(path, error);
-        if (error) {
-            return std::nullopt;
-        }
-        path = target.is_absolute() ? target : path.parent_path() / target;
-        followed = true;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::string GetStringFromText(std::string_view fileBytes, std::string_view section,
@@ -390,22 +365,24 @@ std::optional<std::string> WriteStringToText(std::string_view fileBytes, std::st
 
 std::string FileProfile::GetString(std::string_view section, std::string_view key,
                                    std::string_view fallback, size_t bufferChars,
-                                   const fs::path& fileName) {
+                                   std::string_view fileName) {
     const FileRead file = ReadSmallFile(fileName, kMaxProfileBytes);
     return GetStringFromText(file.status == FileReadStatus::kRead ? file.bytes : std::string(),
                              section, key, fallback, bufferChars);
 }
 
-FileProfile::Save FileProfile::StartSave(const fs::path& fileName) {
+FileProfile::Save FileProfile::StartSave(std::string_view fileName) {
     Save save;
     save.file = fileName;
-    const std::optional<fs::path> target = FollowLinks(fileName, save.linked);
+    // A settings file kept elsewhere and linked in (a dotfiles folder) must stay where its
+    // owner put it: the save goes to the end of the chain of links.
+    std::optional<std::string> target = FollowLinks(fileName, save.linked);
     if (!target) {
         save.failed = true;
         return save;
     }
-    save.target = *target;
-    FileRead old = ReadSmallFile(*target, kMaxProfileBytes);
+    save.target = std::move(*target);
+    FileRead old = ReadSmallFile(save.target, kMaxProfileBytes);
     if (old.status == FileReadStatus::kUnusable) {
         save.failed = true;
         return save;
@@ -443,15 +420,15 @@ bool FileProfile::FinishSave(const Save& save) {
     }
     // The settings folder is made on the first save; the folder a symlink points into is the
     // link owner's business.
-    if (!save.existed && !save.linked && save.target.has_parent_path() &&
-        !MakeFolders(save.target.parent_path())) {
+    const std::string folder = ParentFolder(save.target);
+    if (!save.existed && !save.linked && !folder.empty() && !MakeFolders(folder)) {
         return false;
     }
     return ReplaceFile(save.target, save.bytes);
 }
 
 int32_t FileProfile::WriteString(std::string_view section, std::string_view key,
-                                 std::string_view value, const fs::path& fileName) {
+                                 std::string_view value, std::string_view fileName) {
     if (m_save && m_save->file == fileName) {
         return Apply(*m_save, section, key, value) ? 1 : 0;
     }
@@ -459,7 +436,7 @@ int32_t FileProfile::WriteString(std::string_view section, std::string_view key,
     return Apply(save, section, key, value) && FinishSave(save) ? 1 : 0;
 }
 
-void FileProfile::BeginWrites(const fs::path& fileName) {
+void FileProfile::BeginWrites(std::string_view fileName) {
     EndWrites();
     m_save = StartSave(fileName);
 }

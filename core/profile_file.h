@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,24 +25,24 @@ inline constexpr size_t kMaxProfileBytes = 1024 * 1024;
 class FileProfile final : public ProfileFunctions {
 public:
     std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
-                          size_t bufferChars, const std::filesystem::path& fileName) override;
+                          size_t bufferChars, std::string_view fileName) override;
     int32_t WriteString(std::string_view section, std::string_view key, std::string_view value,
-                        const std::filesystem::path& fileName) override;
-    void BeginWrites(const std::filesystem::path& fileName) override;
+                        std::string_view fileName) override;
+    void BeginWrites(std::string_view fileName) override;
     bool EndWrites() override;
 
 private:
     // One save: the file as it was when the save began, and its bytes with the writes so far.
     struct Save {
-        std::filesystem::path file;    // as the caller names it
-        std::filesystem::path target;  // past any symlinks
+        std::string file;    // as the caller names it
+        std::string target;  // past any symlinks
         bool linked = false;
         bool existed = false;
         std::string old;
         std::string bytes;
         bool failed = false;  // nothing of this save may reach the file
     };
-    static Save StartSave(const std::filesystem::path& fileName);
+    static Save StartSave(std::string_view fileName);
     static bool Apply(Save& save, std::string_view section, std::string_view key,
                       std::string_view value);
     static bool FinishSave(const Save& save);

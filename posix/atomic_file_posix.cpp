@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 
 #include "core/ports/atomic_file.h"
 
@@ -73,7 +74,8 @@ std::string UniqueName() {
 
 }  // namespace
 
-FileRead ReadSmallFile(const fs::path& path, size_t maxBytes) {
+FileRead ReadSmallFile(std::string_view pathText, size_t maxBytes) {
+    const fs::path path(pathText);
     // Looked at before it is opened: opening a FIFO waits for a writer, and opening some
     // devices does things.
     struct stat info {};
@@ -114,13 +116,14 @@ FileRead ReadSmallFile(const fs::path& path, size_t maxBytes) {
     }
 }
 
-bool MakeFolders(const fs::path& folder) {
+bool MakeFolders(std::string_view folderText) {
+    const fs::path folder(folderText);
     std::error_code error;
     if (fs::is_directory(folder, error)) {
         return true;
     }
     const fs::path parent = folder.parent_path();
-    if (parent == folder || (!parent.empty() && !MakeFolders(parent))) {
+    if (parent == folder || (!parent.empty() && !MakeFolders(parent.native()))) {
         return false;
     }
     // 0700 as the XDG base directories ask for the folders a program makes there.
@@ -203,7 +206,8 @@ bool LockAsOurs(int fd, const fs::path& temporary) {
 
 }  // namespace
 
-bool ReplaceFile(const fs::path& path, std::string_view bytes) {
+bool ReplaceFile(std::string_view pathText, std::string_view bytes) {
+    const fs::path path(pathText);
     struct stat old {};
     const bool exists = ::lstat(path.c_str(), &old) == 0;
     if (exists) {
@@ -274,6 +278,30 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes) {
         ::fsync(directory.Get());
     }
     return true;
+}
+
+std::optional<std::string> FollowLinks(std::string_view pathText, bool& followed) {
+    fs::path path(pathText);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(path, error);
+        if (status.type() == fs::file_type::not_found) {
+            return path.string();
+        }
+        if (error) {
+            return std::nullopt;
+        }
+        if (!fs::is_symlink(status)) {
+            return path.string();
+        }
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) {
+            return std::nullopt;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+        followed = true;
+    }
+    return std::nullopt;
 }
 
 }  // namespace pendrel

@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "core/app_path.h"
-#include "core/paths.h"
 #include "qt/desktop_qt.h"
 #include "qt/font_check_qt.h"
 #include "x11/display_x11.h"
@@ -114,7 +113,7 @@ frmMain* QtFrontEnd::MakeForm() {
     m_services = std::make_unique<QtServices>();
     m_window = std::make_unique<QtMainWindow>(
         m_services->Form(),
-        LinuxProgramPaths(Utf8ToPath(QCoreApplication::applicationFilePath().toStdString()),
+        LinuxProgramPaths(QCoreApplication::applicationFilePath().toStdString(),
                           Environment("XDG_CONFIG_HOME"), Environment("HOME")));
     WarnWithoutJapaneseFont(*m_window);
     return &m_window->Form();

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "win/handles_win.h"
@@ -15,18 +17,32 @@ namespace pendrel {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-UniqueHandle OpenFile(const fs::path& path, DWORD access, DWORD share, DWORD disposition) {
+UniqueHandle OpenFile(const std::wstring& path, DWORD access, DWORD share, DWORD disposition) {
     HANDLE handle = CreateFileW(path.c_str(), access, share, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 
+// Where the file's own name starts: past the last separator, or past the drive of a
+// drive-relative name ("C:Pendrel.ini"); 0 for a bare name.
+size_t NameStart(std::wstring_view file) {
+    const size_t separator = file.find_last_of(L"\\/");
+    if (separator != std::wstring_view::npos) {
+        return separator + 1;
+    }
+    return file.size() >= 2 && file[1] == L':' ? 2 : 0;
+}
+
+// The file's folder as the file names it, with the separator that ends it: what a name
+// in the same folder goes after.
+std::wstring FolderOf(std::wstring_view file) {
+    return std::wstring(file.substr(0, NameStart(file)));
+}
+
 // ".Pendrel.ini.": our copies start with the file's own name, dotted like a hidden file
 // elsewhere, so that whoever finds one left behind sees whose it is.
-std::wstring CopyPrefix(const fs::path& file) {
-    return L"." + file.filename().wstring() + L".";
+std::wstring CopyPrefix(std::wstring_view file) {
+    return L"." + std::wstring(file.substr(NameStart(file))) + L".";
 }
 
 constexpr size_t kNameDigits = 16;
@@ -68,7 +84,7 @@ bool CopyBytes(HANDLE from, HANDLE to) {
 
 // A new file beside `file` with the same bytes (empty when there is no file yet), or an
 // empty path when there is nothing we may save over or no copy could be made.
-fs::path MakeCopy(const fs::path& file) {
+std::wstring MakeCopy(const std::wstring& file) {
     const DWORD attributes = GetFileAttributesW(file.c_str());
     UniqueHandle source;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -88,10 +104,10 @@ fs::path MakeCopy(const fs::path& file) {
         }
     }
 
-    const fs::path folder = file.parent_path();
+    const std::wstring folder = FolderOf(file);
     const std::wstring prefix = CopyPrefix(file);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        fs::path copy = folder / (prefix + UniqueDigits() + std::wstring(kCopySuffix));
+        std::wstring copy = folder + prefix + UniqueDigits() + std::wstring(kCopySuffix);
         UniqueHandle target = OpenFile(copy, GENERIC_WRITE, 0, CREATE_NEW);
         if (!target) {
             const DWORD error = GetLastError();
@@ -113,7 +129,7 @@ fs::path MakeCopy(const fs::path& file) {
 
 // The profile functions close the file after every write; what they wrote may still sit in
 // the system's cache, and the replace must not reach the disk before the bytes do.
-bool FlushToDisk(const fs::path& path) {
+bool FlushToDisk(const std::wstring& path) {
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
     const UniqueHandle handle =
         OpenFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
@@ -122,7 +138,7 @@ bool FlushToDisk(const fs::path& path) {
 
 enum class PutResult { kReplaced, kUntouched, kOnlyTheCopyLeft };
 
-PutResult PutInPlace(const fs::path& file, const fs::path& copy) {
+PutResult PutInPlace(const std::wstring& file, const std::wstring& copy) {
     constexpr DWORD kMove = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     const DWORD attributes = GetFileAttributesW(file.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -169,12 +185,12 @@ uint64_t Ticks(const FILETIME& time) {
     return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
-void RemoveStaleCopies(const fs::path& file) {
+void RemoveStaleCopies(const std::wstring& file) {
     const std::wstring prefix = CopyPrefix(file);
-    const fs::path folder = file.parent_path();
+    const std::wstring folder = FolderOf(file);
     WIN32_FIND_DATAW found{};
     HANDLE find =
-        FindFirstFileW((folder / (prefix + L"*" + std::wstring(kCopySuffix))).c_str(), &found);
+        FindFirstFileW((folder + prefix + L"*" + std::wstring(kCopySuffix)).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) {
         return;
     }
@@ -193,7 +209,7 @@ void RemoveStaleCopies(const fs::path& file) {
         }
         const uint64_t written = Ticks(found.ftLastWriteTime);
         if (now > written && now - written > kStaleAfter100ns) {
-            DeleteFileW((folder / found.cFileName).c_str());
+            DeleteFileW((folder + found.cFileName).c_str());
         }
     } while (FindNextFileW(find, &found));
     FindClose(find);
@@ -210,12 +226,12 @@ Win32Profile::~Win32Profile() {
 
 std::string Win32Profile::GetString(std::string_view section, std::string_view key,
                                     std::string_view fallback, size_t bufferChars,
-                                    const std::filesystem::path& fileName) {
+                                    std::string_view fileName) {
     // Blanks, not NULs: when nothing ends the text there is no value to return.
     std::wstring buffer(bufferChars, L' ');
     const DWORD size = static_cast<DWORD>(std::min<size_t>(bufferChars, MAXDWORD));
     GetPrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), Widen(fallback).c_str(),
-                             buffer.data(), size, fileName.c_str());
+                             buffer.data(), size, Widen(fileName).c_str());
     const size_t end = buffer.find(L'\0');
     if (end == std::wstring::npos) {
         return {};
@@ -224,9 +240,11 @@ std::string Win32Profile::GetString(std::string_view section, std::string_view k
 }
 
 int32_t Win32Profile::WriteString(std::string_view section, std::string_view key,
-                                  std::string_view value, const std::filesystem::path& fileName) {
-    fs::path target = fileName;
-    if (m_save && m_save->file == fileName) {
+                                  std::string_view value, std::string_view fileName) {
+    const std::wstring file = Widen(fileName);
+    std::wstring target = file;
+    const bool inSave = m_save && m_save->file == file;
+    if (inSave) {
         // Once one write of a save has failed the save cannot land whole: the rest are
         // refused rather than written past it into the file.
         if (m_save->temporary.empty() || m_save->failed) {
@@ -236,20 +254,22 @@ int32_t Win32Profile::WriteString(std::string_view section, std::string_view key
     }
     const int32_t written = WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(),
                                                        Widen(value).c_str(), target.c_str());
-    if (written == 0 && m_save && m_save->file == fileName) {
+    if (written == 0 && inSave) {
         m_save->failed = true;
     }
     return written;
 }
 
-void Win32Profile::BeginWrites(const std::filesystem::path& fileName) {
+void Win32Profile::BeginWrites(std::string_view fileName) {
     EndWrites();
     // A bare name means the Windows folder to the profile functions; there is no "same
     // folder" to copy into, so such a file is written as before.
-    if (!fileName.has_parent_path()) {
+    std::wstring file = Widen(fileName);
+    if (NameStart(file) == 0) {
         return;
     }
-    m_save = Save{fileName, MakeCopy(fileName)};
+    std::wstring copy = MakeCopy(file);
+    m_save = Save{std::move(file), std::move(copy)};
 }
 
 bool Win32Profile::EndWrites() {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "core/ini.h"
 
@@ -18,16 +18,16 @@ public:
     Win32Profile& operator=(const Win32Profile&) = delete;
 
     std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
-                          size_t bufferChars, const std::filesystem::path& fileName) override;
+                          size_t bufferChars, std::string_view fileName) override;
     int32_t WriteString(std::string_view section, std::string_view key, std::string_view value,
-                        const std::filesystem::path& fileName) override;
-    void BeginWrites(const std::filesystem::path& fileName) override;
+                        std::string_view fileName) override;
+    void BeginWrites(std::string_view fileName) override;
     bool EndWrites() override;
 
 private:
     struct Save {
-        std::filesystem::path file;
-        std::filesystem::path temporary;  // empty when no copy could be made
+        std::wstring file;
+        std::wstring temporary;  // empty when no copy could be made
         bool failed = false;
     };
     std::optional<Save> m_save;

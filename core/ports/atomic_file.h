@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
-// The few file operations the settings file needs beyond the standard library: a read that
-// cannot block or run away, and a replace that cannot leave half a file. One implementation
-// per platform (atomic_file_posix.cpp).
+// The few file operations the settings file needs from the system: a read that cannot block
+// or run away, and a replace that cannot leave half a file. Paths are the system's bytes
+// (UTF-8). One implementation per platform (atomic_file_posix.cpp).
 
 namespace pendrel {
 
@@ -24,10 +24,10 @@ struct FileRead {
 };
 
 // Never opens anything but a regular file, so a FIFO or a device cannot block the caller.
-FileRead ReadSmallFile(const std::filesystem::path& path, size_t maxBytes);
+FileRead ReadSmallFile(std::string_view path, size_t maxBytes);
 
 // Creates the folder and any missing parents, each for its owner's eyes only.
-bool MakeFolders(const std::filesystem::path& folder);
+bool MakeFolders(std::string_view folder);
 
 // Puts `bytes` at `path` (a regular file or nothing; not a symlink): written to a new file in
 // the same folder, flushed to the disk, renamed over the old one, the folder flushed. An
@@ -36,6 +36,11 @@ bool MakeFolders(const std::filesystem::path& folder);
 // temporary file is left behind. Each call that gets as far as writing first removes the
 // temporaries that calls killed in the middle left behind, however recent: the temporary
 // is locked while it is written, and one nobody holds any more belongs to no running save.
-bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
+bool ReplaceFile(std::string_view path, std::string_view bytes);
+
+// Where a chain of symlinks ends: `path` itself when it is no symlink or names nothing, else
+// the last link's target (a relative one taken from the link's folder), with `followed` set;
+// nothing for a loop or a step that cannot be read.
+std::optional<std::string> FollowLinks(std::string_view path, bool& followed);
 
 }  // namespace pendrel

@@ -2,13 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace pendrel {
 
-// The platform's profile (INI) file functions. Texts are UTF-8 on this side.
+// The platform's profile (INI) file functions. Texts and file names are UTF-8 on this side.
 class ProfileFunctions {
 public:
     virtual ~ProfileFunctions() = default;
@@ -19,11 +18,11 @@ public:
     // text when the buffer holds none.
     virtual std::string GetString(std::string_view section, std::string_view key,
                                   std::string_view fallback, size_t bufferChars,
-                                  const std::filesystem::path& fileName) = 0;
+                                  std::string_view fileName) = 0;
 
     // Writes one value, creating the file, section and key as needed; non-zero on success.
     virtual int32_t WriteString(std::string_view section, std::string_view key,
-                                std::string_view value, const std::filesystem::path& fileName) = 0;
+                                std::string_view value, std::string_view fileName) = 0;
 
     // The writes to `fileName` from BeginWrites to EndWrites make one save: where each write
     // would rewrite or replace the whole file, they go to a copy or to the file's bytes in
@@ -31,15 +30,14 @@ public:
     // the old file. Once a write in between is refused, the rest are refused too and the file
     // keeps all of its old values. EndWrites tells whether the save reached the file. Reads in
     // between see the file as it was.
-    virtual void BeginWrites(const std::filesystem::path& fileName) { (void)fileName; }
+    virtual void BeginWrites(std::string_view fileName) { (void)fileName; }
     virtual bool EndWrites() { return true; }
 };
 
 // One save, for the lifetime of the object.
 class IniWriteBatch {
 public:
-    IniWriteBatch(ProfileFunctions& profile, const std::filesystem::path& fileName)
-        : m_profile(profile) {
+    IniWriteBatch(ProfileFunctions& profile, std::string_view fileName) : m_profile(profile) {
         m_profile.BeginWrites(fileName);
     }
     ~IniWriteBatch() { m_profile.EndWrites(); }

@@ -46,6 +46,12 @@ inline std::string Printable(std::string_view bytes) {
     return out + "\"";
 }
 
+// A path as the profile functions take it: UTF-8 text.
+inline std::string Utf8Path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 // The file's bytes, or nothing when there is no file.
 inline std::optional<std::string> FileBytes(const std::filesystem::path& path) {
     std::error_code error;
@@ -65,7 +71,7 @@ inline std::string PrintableFile(const std::optional<std::string>& bytes) {
 inline int32_t WriteDefaults(ProfileFunctions& profile, const std::filesystem::path& path) {
     int32_t all = 1;
     for (const SettingKey& key : SettingKeys()) {
-        if (F_WriteIni(profile, kIniSection, key.key, key.fallback, path) == 0) {
+        if (F_WriteIni(profile, kIniSection, key.key, key.fallback, Utf8Path(path)) == 0) {
             all = 0;
         }
     }
@@ -80,6 +86,7 @@ inline void RunProfileCases(ProfileFunctions& profile, const std::filesystem::pa
     for (const ProfileCase& c : ProfileCases()) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path file = folder / ("case-" + std::to_string(index++) + ".ini");
+        const std::string name = Utf8Path(file);
         if (c.before) {
             std::ofstream out(file, std::ios::binary);
             out.write(c.before->data(), static_cast<std::streamsize>(c.before->size()));
@@ -89,16 +96,16 @@ inline void RunProfileCases(ProfileFunctions& profile, const std::filesystem::pa
             c.before ? std::optional<std::string>(*c.before) : std::nullopt;
         const Outcome& expected = Expected(c, implementation);
         if (c.op == Op::kRead) {
-            EXPECT_EQ(Printable(profile.GetString(c.section, c.key, c.text, c.bufferChars, file)),
+            EXPECT_EQ(Printable(profile.GetString(c.section, c.key, c.text, c.bufferChars, name)),
                       Printable(expected.text));
             EXPECT_EQ(PrintableFile(FileBytes(file)), PrintableFile(before))
                 << "a read changed the file";
             continue;
         }
-        const int32_t result = profile.WriteString(c.section, c.key, c.text, file);
+        const int32_t result = profile.WriteString(c.section, c.key, c.text, name);
         EXPECT_EQ(result != 0, expected.written) << "result " << result;
         EXPECT_EQ(PrintableFile(FileBytes(file)), Printable(expected.text));
-        EXPECT_EQ(Printable(profile.GetString(c.section, c.key, kNone, kBuffer, file)),
+        EXPECT_EQ(Printable(profile.GetString(c.section, c.key, kNone, kBuffer, name)),
                   Printable(expected.readBack));
     }
 }

@@ -328,7 +328,7 @@ TEST_F(MainWindowQtTest, MenuPicksSelectTheListAndProgramSelectionsDoNotReachThe
 // moves no axis, no stop key is taken and the save writes -1, as on Windows.
 TEST_F(MainWindowQtTest, ListsStartUnselectedAndBadSettingsKeepThemSo) {
     window.reset();
-    const std::string ini = TestPaths().iniPath.string();
+    const std::string ini = TestPaths().iniPath;
     profile.files[ini]["Option"] = {
         {"MOVE_1", "abc"}, {"MOVE_2", " 3 "}, {"BUTTON_1", "-1"}, {"BUTTON_2", "9"}};
     window = std::make_unique<QtMainWindow>(FormServices{desktop, profile, keys, utilities}, TestPaths());

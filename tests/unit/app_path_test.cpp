@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pendrel {
@@ -41,17 +41,20 @@ TEST(XdgSettingsFile, ConfigHomeElseHomeDotConfig) {
     const struct {
         const char* xdgConfigHome;
         const char* home;
-        std::optional<std::filesystem::path> expected;
+        std::optional<std::string> expected;
     } cases[] = {
-        {"/x/conf", "/home/u", std::filesystem::path("/x/conf/pendrel/Pendrel.ini")},
-        {nullptr, "/home/u", std::filesystem::path("/home/u/.config/pendrel/Pendrel.ini")},
-        {"", "/home/u", std::filesystem::path("/home/u/.config/pendrel/Pendrel.ini")},
+        {"/x/conf", "/home/u", "/x/conf/pendrel/Pendrel.ini"},
+        {nullptr, "/home/u", "/home/u/.config/pendrel/Pendrel.ini"},
+        {"", "/home/u", "/home/u/.config/pendrel/Pendrel.ini"},
         // Relative paths are to be ignored, by the XDG rules.
-        {"conf", "/home/u", std::filesystem::path("/home/u/.config/pendrel/Pendrel.ini")},
+        {"conf", "/home/u", "/home/u/.config/pendrel/Pendrel.ini"},
         {nullptr, nullptr, std::nullopt},
         {nullptr, "", std::nullopt},
         {"", "home", std::nullopt},
-        {"/x/conf", nullptr, std::filesystem::path("/x/conf/pendrel/Pendrel.ini")},
+        {"/x/conf", nullptr, "/x/conf/pendrel/Pendrel.ini"},
+        // A folder named with its closing slash gains no second one; the root's home too.
+        {"/x/conf/", "/home/u", "/x/conf/pendrel/Pendrel.ini"},
+        {nullptr, "/", "/.config/pendrel/Pendrel.ini"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.xdgConfigHome ? c.xdgConfigHome : "(unset)") << " "
@@ -74,7 +77,7 @@ TEST(LinuxProgramPaths, SettingsFollowTheXdgConfigHome) {
 // layout's <prefix>/share/doc/pendrel; which of them holds a document is the Help menu's
 // question, asked per document when it is chosen.
 TEST(LinuxProgramPaths, DocumentsBesideTheProgramThenInTheSharedDocFolder) {
-    using Folders = std::vector<std::filesystem::path>;
+    using Folders = std::vector<std::string>;
     const struct {
         const char* executable;
         Folders folders;
@@ -84,10 +87,12 @@ TEST(LinuxProgramPaths, DocumentsBesideTheProgramThenInTheSharedDocFolder) {
          {"/opt/ペンドレル/bin", "/opt/ペンドレル/share/doc/pendrel"}},
         {"/home/u/src/build/linux/pendrel",
          {"/home/u/src/build/linux", "/home/u/src/build/share/doc/pendrel"}},
+        // In the root folder itself: the root is its own parent.
+        {"/pendrel", {"/", "/share/doc/pendrel"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.executable);
-        EXPECT_EQ(LinuxProgramPaths(Utf8ToPath(c.executable), "", "/h").documentFolders, c.folders);
+        EXPECT_EQ(LinuxProgramPaths(c.executable, "", "/h").documentFolders, c.folders);
     }
 }
 

@@ -4,7 +4,6 @@
 // the form did to it, so that tests compare whole states.
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -237,8 +236,8 @@ public:
     // Saves and their writes in order: "begin <file>", "write <key>", "end".
     std::vector<std::string> saves;
 
-    void BeginWrites(const std::filesystem::path& fileName) override {
-        saves.push_back("begin " + fileName.string());
+    void BeginWrites(std::string_view fileName) override {
+        saves.push_back("begin " + std::string(fileName));
     }
     bool EndWrites() override {
         saves.push_back("end");
@@ -246,9 +245,9 @@ public:
     }
 
     std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
-                          size_t bufferChars, const std::filesystem::path& fileName) override {
+                          size_t bufferChars, std::string_view fileName) override {
         std::string value(fallback);
-        if (const auto file = files.find(fileName.string()); file != files.end()) {
+        if (const auto file = files.find(std::string(fileName)); file != files.end()) {
             if (const auto sec = file->second.find(std::string(section));
                 sec != file->second.end()) {
                 if (const auto k = sec->second.find(std::string(key)); k != sec->second.end()) {
@@ -264,13 +263,13 @@ public:
     }
 
     int32_t WriteString(std::string_view section, std::string_view key, std::string_view value,
-                        const std::filesystem::path& fileName) override {
-        writes.emplace_back(fileName.string(), section, key, value);
+                        std::string_view fileName) override {
+        writes.emplace_back(fileName, section, key, value);
         saves.push_back("write " + std::string(key));
         if (writesFail) {
             return 0;
         }
-        files[fileName.string()][std::string(section)][std::string(key)] = value;
+        files[std::string(fileName)][std::string(section)][std::string(key)] = value;
         return 1;
     }
 };

@@ -20,7 +20,7 @@ using Calls = std::vector<std::string>;
 class FormHotKeysTest : public testing::Test, protected FormFixture {
 protected:
     void Store(std::string_view key, std::string_view value) {
-        profile.files[TestPaths().iniPath.string()]["Option"][std::string(key)] = value;
+        profile.files[TestPaths().iniPath]["Option"][std::string(key)] = value;
     }
     bool Running() const { return view.state.timer; }
 };

@@ -13,7 +13,7 @@
 namespace pendrel {
 namespace {
 
-const std::string kIni = TestPaths().iniPath.string();
+const std::string kIni = TestPaths().iniPath;
 
 class FormSettingsTest : public testing::Test, protected FormFixture {
 protected:

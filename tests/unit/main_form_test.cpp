@@ -307,8 +307,8 @@ TEST(MenuPickedTest, EachItemOfTheTableReachesItsHandlerAndNoOtherNumberDoes) {
                 f.form.ListPicked(list);
             }
             for (int16_t document = 0; const auto found = HelpDocumentFor(document); ++document) {
-                f.utilities.shell.existFlags[TestPaths().appPath.string() + "/" +
-                                             std::string(found->fileName)] = -1;
+                const std::string path = TestPaths().appPath + "/" + std::string(found->fileName);
+                f.utilities.shell.existFlags[path] = -1;
             }
             const bool running = index == 1;  // so that a Stop has something to stop
             if (running) {
@@ -354,7 +354,7 @@ TEST(MenuPickedTest, EachItemOfTheTableReachesItsHandlerAndNoOtherNumberDoes) {
                         EXPECT_EQ(calls("about"), 1);
                     } else if (const auto document = HelpDocumentFor(index)) {
                         EXPECT_EQ(f.utilities.shell.opened,
-                                  std::vector<std::string>{TestPaths().appPath.string() + "/" +
+                                  std::vector<std::string>{TestPaths().appPath + "/" +
                                                            std::string(document->fileName)});
                     } else {
                         ADD_FAILURE() << "a Help item without a document";

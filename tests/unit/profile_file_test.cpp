@@ -230,7 +230,7 @@ TEST_F(FileProfileTest, FirstSaveMakesTheFoldersAndTheFourLines) {
               Printable("[Option]\nMOVE_1=0\nMOVE_2=2\nBUTTON_1=0\nBUTTON_2=0\n"));
     for (const SettingKey& key : SettingKeys()) {
         SCOPED_TRACE(std::string(key.key));
-        EXPECT_EQ(F_ReadIni(profile, kIniSection, key.key, "x", ini), key.fallback);
+        EXPECT_EQ(F_ReadIni(profile, kIniSection, key.key, "x", ini.string()), key.fallback);
     }
     EXPECT_EQ(fs::status(config).permissions(), fs::perms::owner_all);
     EXPECT_EQ(fs::status(ini.parent_path()).permissions(), fs::perms::owner_all);
@@ -248,7 +248,7 @@ TEST_F(FileProfileTest, SaveKeepsTheFilesPermissions) {
         const fs::path ini = folder / ("perms-" + std::to_string(static_cast<int>(perms)));
         WriteBytes(ini, "[Option]\nMOVE_1=0\n");
         fs::permissions(ini, perms);
-        ASSERT_NE(profile.WriteString("Option", "MOVE_1", "2", ini), 0);
+        ASSERT_NE(profile.WriteString("Option", "MOVE_1", "2", ini.string()), 0);
         EXPECT_EQ(ReadBytes(ini), "[Option]\nMOVE_1=2\n");
         EXPECT_EQ(fs::status(ini).permissions(), perms);
     }
@@ -266,17 +266,17 @@ TEST_F(FileProfileTest, SaveWritesThroughASymlink) {
 
     WriteBytes(dotfiles / "pendrel.ini", "; mine\n[Option]\nMOVE_1=0\n");
     fs::create_symlink("../dotfiles/pendrel.ini", ini);
-    ASSERT_NE(profile.WriteString("Option", "MOVE_1", "2", ini), 0);
+    ASSERT_NE(profile.WriteString("Option", "MOVE_1", "2", ini.string()), 0);
     EXPECT_EQ(Describe(ini), "symlink to ../dotfiles/pendrel.ini");
     EXPECT_EQ(ReadBytes(dotfiles / "pendrel.ini"), "; mine\n[Option]\nMOVE_1=2\n");
-    EXPECT_EQ(profile.GetString("Option", "MOVE_1", "x", 512, ini), "2");
+    EXPECT_EQ(profile.GetString("Option", "MOVE_1", "x", 512, ini.string()), "2");
     EXPECT_EQ(Entries(dotfiles), std::vector<std::string>{"pendrel.ini"});
     EXPECT_EQ(Entries(config), std::vector<std::string>{"Pendrel.ini"});
 
     // A link to a file not made yet: the file is made where the link points, as a shell's
     // redirection would.
     fs::remove(dotfiles / "pendrel.ini");
-    ASSERT_NE(profile.WriteString("Option", "MOVE_1", "1", ini), 0);
+    ASSERT_NE(profile.WriteString("Option", "MOVE_1", "1", ini.string()), 0);
     EXPECT_EQ(Describe(ini), "symlink to ../dotfiles/pendrel.ini");
     EXPECT_EQ(ReadBytes(dotfiles / "pendrel.ini"), "[Option]\nMOVE_1=1\n");
 }
@@ -313,20 +313,22 @@ TEST_F(FileProfileTest, NoWriteTakesTheFilePastTheReadLimit) {
         const std::string before = FileOfSize(c.size);
         ASSERT_EQ(before.size(), c.size);
         WriteBytes(ini, before);
-        ASSERT_EQ(profile.GetString("Option", "MOVE_2", "x", 512, ini), "4");
+        ASSERT_EQ(profile.GetString("Option", "MOVE_2", "x", 512, ini.string()), "4");
 
-        EXPECT_EQ(profile.WriteString("Option", "MOVE_2", c.value, ini) != 0, c.written);
+        EXPECT_EQ(profile.WriteString("Option", "MOVE_2", c.value, ini.string()) != 0, c.written);
         const std::string after = ReadBytes(ini);
         EXPECT_LE(after.size(), kMaxProfileBytes);
-        EXPECT_EQ(profile.GetString("Option", "MOVE_2", "x", 512, ini), c.written ? c.value : "4");
+        EXPECT_EQ(profile.GetString("Option", "MOVE_2", "x", 512, ini.string()),
+                  c.written ? c.value : "4");
         if (!c.written) {
             EXPECT_TRUE(after == before) << "the refused write changed the file";
         }
         EXPECT_EQ(Entries(folder), std::vector<std::string>{"Pendrel.ini"});
         // Whatever happened, the file takes a write that keeps its size.
-        const std::string current = profile.GetString("Option", "MOVE_2", "x", 512, ini);
-        EXPECT_NE(profile.WriteString("Option", "MOVE_2", std::string(current.size(), '1'), ini),
-                  0);
+        const std::string current = profile.GetString("Option", "MOVE_2", "x", 512, ini.string());
+        EXPECT_NE(
+            profile.WriteString("Option", "MOVE_2", std::string(current.size(), '1'), ini.string()),
+            0);
         EXPECT_EQ(ReadBytes(ini).size(), after.size());
     }
 
@@ -334,8 +336,8 @@ TEST_F(FileProfileTest, NoWriteTakesTheFilePastTheReadLimit) {
     // written over.
     std::string bytes = FileOfSize(kMaxProfileBytes) + "\n";
     WriteBytes(ini, bytes);
-    EXPECT_EQ(profile.GetString("Option", "MOVE_2", "2", 512, ini), "2");
-    EXPECT_EQ(profile.WriteString("Option", "MOVE_2", "1", ini), 0);
+    EXPECT_EQ(profile.GetString("Option", "MOVE_2", "2", 512, ini.string()), "2");
+    EXPECT_EQ(profile.WriteString("Option", "MOVE_2", "1", ini.string()), 0);
     EXPECT_TRUE(ReadBytes(ini) == bytes);
 }
 
@@ -401,19 +403,19 @@ TEST_F(FileProfileTest, ASaveReachesTheFileInOneReplace) {
             WriteBytes(targets[i], *fixture.before);
         }
         for (const auto& [key, value] : kSavedValues) {
-            ASSERT_NE(profile.WriteString("Option", key, value, paths[0]), 0);
+            ASSERT_NE(profile.WriteString("Option", key, value, paths[0].string()), 0);
         }
 
         const fs::path& ini = paths[1];
         const FileState before = StateOf(targets[1]);
         std::vector<std::string> oldValues;
         for (const auto& [key, value] : kSavedValues) {
-            oldValues.push_back(profile.GetString("Option", key, "x", 512, ini));
+            oldValues.push_back(profile.GetString("Option", key, "x", 512, ini.string()));
         }
-        profile.BeginWrites(ini);
+        profile.BeginWrites(ini.string());
         for (const auto& [key, value] : kSavedValues) {
             SCOPED_TRACE(std::string(key));
-            EXPECT_EQ(profile.WriteString("Option", key, value, ini), 1);
+            EXPECT_EQ(profile.WriteString("Option", key, value, ini.string()), 1);
             EXPECT_TRUE(StateOf(targets[1]) == before) << "the file changed before the end";
             if (fixture.before) {
                 EXPECT_EQ(Entries(targets[1].parent_path()).size(), 1u);
@@ -421,8 +423,9 @@ TEST_F(FileProfileTest, ASaveReachesTheFileInOneReplace) {
                 EXPECT_FALSE(fs::exists(ini.parent_path())) << "the folder came before the end";
             }
             for (size_t k = 0; k < std::size(kSavedValues); ++k) {
-                EXPECT_EQ(profile.GetString("Option", kSavedValues[k].first, "x", 512, ini),
-                          oldValues[k]);
+                EXPECT_EQ(
+                    profile.GetString("Option", kSavedValues[k].first, "x", 512, ini.string()),
+                    oldValues[k]);
             }
         }
         EXPECT_TRUE(profile.EndWrites());
@@ -492,9 +495,10 @@ TEST_F(FileProfileTest, ASaveThatCannotLandWholeLeavesTheOldFile) {
             }
             FileProfile saving;
             std::string results;
-            saving.BeginWrites(ini);
+            saving.BeginWrites(ini.string());
             for (const auto& [key, value] : c.writes) {
-                results += std::to_string(saving.WriteString("Option", key, value, ini)) + " ";
+                results +=
+                    std::to_string(saving.WriteString("Option", key, value, ini.string())) + " ";
             }
             return results + "| " + std::to_string(saving.EndWrites());
         });
@@ -515,10 +519,10 @@ TEST_F(FileProfileTest, ASaveThatChangesNothingWritesNothing) {
     fs::last_write_time(ini, time);
     const FileState before = StateOf(ini);
 
-    profile.BeginWrites(ini);
-    EXPECT_EQ(profile.WriteString("Option", "MOVE_1", "2", ini), 1);
+    profile.BeginWrites(ini.string());
+    EXPECT_EQ(profile.WriteString("Option", "MOVE_1", "2", ini.string()), 1);
     for (const auto& [key, value] : kSavedValues) {
-        EXPECT_EQ(profile.WriteString("Option", key, value, ini), 1);
+        EXPECT_EQ(profile.WriteString("Option", key, value, ini.string()), 1);
     }
     EXPECT_TRUE(profile.EndWrites());
     EXPECT_TRUE(StateOf(ini) == before) << StateOf(ini).what;
@@ -526,7 +530,7 @@ TEST_F(FileProfileTest, ASaveThatChangesNothingWritesNothing) {
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"Pendrel.ini"});
 
     const fs::path none = folder / "config" / "pendrel" / "Pendrel.ini";
-    profile.BeginWrites(none);
+    profile.BeginWrites(none.string());
     EXPECT_TRUE(profile.EndWrites());
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"Pendrel.ini"});
 }
@@ -622,8 +626,8 @@ TEST_F(FileProfileTest, DamagedOrHostileFilesGiveTheFallback) {
         const std::string before = fs::is_regular_file(ini, error) ? ReadBytes(ini) : std::string();
 
         const ChildRun run = RunInChild([&] {
-            const std::string read = profile.GetString("Option", "MOVE_2", "2", 512, ini);
-            const int32_t written = profile.WriteString("Option", "MOVE_2", "3", ini);
+            const std::string read = profile.GetString("Option", "MOVE_2", "2", 512, ini.string());
+            const int32_t written = profile.WriteString("Option", "MOVE_2", "3", ini.string());
             return read + "|" + std::to_string(written);
         });
         ASSERT_TRUE(run.output) << run.problem;
@@ -649,7 +653,7 @@ TEST_F(FileProfileTest, FailedSaveLeavesTheOldFileAndNothingElse) {
     const std::string old = "; mine\r\n[Option]\r\nMOVE_1=0\r\n";
     const std::string saved = "; mine\r\n[Option]\r\nMOVE_1=2\r\n";
     const auto save = [this](const fs::path& ini) {
-        return std::to_string(profile.WriteString("Option", "MOVE_1", "2", ini));
+        return std::to_string(profile.WriteString("Option", "MOVE_1", "2", ini.string()));
     };
 
     {
@@ -788,7 +792,7 @@ TEST_F(FileProfileTest, ASaveRemovesTheTemporariesOfKilledSaves) {
         }
     }
 
-    ASSERT_NE(profile.WriteString("Option", "MOVE_1", "2", ini), 0);
+    ASSERT_NE(profile.WriteString("Option", "MOVE_1", "2", ini.string()), 0);
     for (const int fd : locks) {
         ::close(fd);
     }
@@ -816,7 +820,7 @@ TEST_F(FileProfileTest, SavesAtTheSameTimeKeepTheirTemporaries) {
             for (int i = 0; i < kSaves; ++i) {
                 // Every save changes the value, so that each one replaces the file.
                 const std::string value = std::to_string(child * 100000 + i);
-                failed += own.WriteString("Option", "MOVE_1", value, ini) == 0;
+                failed += own.WriteString("Option", "MOVE_1", value, ini.string()) == 0;
             }
             ::_exit(std::min(failed, 100));
         }
@@ -829,7 +833,7 @@ TEST_F(FileProfileTest, SavesAtTheSameTimeKeepTheirTemporaries) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed";
     }
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"Pendrel.ini"});
-    const std::string value = profile.GetString("Option", "MOVE_1", "x", 512, ini);
+    const std::string value = profile.GetString("Option", "MOVE_1", "x", 512, ini.string());
     EXPECT_TRUE(value == std::to_string(kSaves - 1) || value == std::to_string(100000 + kSaves - 1))
         << value;
 }
@@ -842,7 +846,7 @@ TEST_F(FileProfileTest, KillDuringSaveLeavesTheOldOrTheNewFile) {
     const std::string values[2] = {std::string(200000, 'a'), std::string(200000, 'b')};
     const std::string files[2] = {"[Option]\nMOVE_1=" + values[0] + "\n",
                                   "[Option]\nMOVE_1=" + values[1] + "\n"};
-    ASSERT_NE(profile.WriteString("Option", "MOVE_1", values[0], ini), 0);
+    ASSERT_NE(profile.WriteString("Option", "MOVE_1", values[0], ini.string()), 0);
 
     struct Shared {
         std::atomic<int> saving;  // the value being saved, -1 between saves
@@ -868,7 +872,7 @@ TEST_F(FileProfileTest, KillDuringSaveLeavesTheOldOrTheNewFile) {
             FileProfile childProfile;
             for (int i = first;; ++i) {
                 shared->saving = i % 2;
-                childProfile.WriteString("Option", "MOVE_1", values[i % 2], ini);
+                childProfile.WriteString("Option", "MOVE_1", values[i % 2], ini.string());
                 shared->saving = -1;
                 ++shared->saves;
             }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -157,9 +156,9 @@ public:
     int32_t writeResult = 1;
 
     std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
-                          size_t bufferChars, const std::filesystem::path& fileName) override {
+                          size_t bufferChars, std::string_view fileName) override {
         requestedChars = bufferChars;
-        calls.push_back(Call("get", section, key, fallback, fileName.string()));
+        calls.push_back(Call("get", section, key, fallback, fileName));
         const auto found = values.find({std::string(section), std::string(key)});
         std::string value = found == values.end() ? std::string(fallback) : found->second;
         if (bufferChars == 0) {
@@ -169,8 +168,8 @@ public:
     }
 
     int32_t WriteString(std::string_view section, std::string_view key, std::string_view value,
-                        const std::filesystem::path& fileName) override {
-        calls.push_back(Call("write", section, key, value, fileName.string()));
+                        std::string_view fileName) override {
+        calls.push_back(Call("write", section, key, value, fileName));
         values[{std::string(section), std::string(key)}] = std::string(value);
         return writeResult;
     }

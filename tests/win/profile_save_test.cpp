@@ -19,6 +19,7 @@
 #include "temp_folder.h"
 #include "win/handles_win.h"
 #include "win/profile_win.h"
+#include "win/text_win.h"
 
 namespace pendrel {
 namespace {
@@ -31,6 +32,11 @@ struct Value {
 };
 constexpr Value kSaved[] = {
     {"MOVE_1", "-1"}, {"MOVE_2", "4"}, {"BUTTON_1", "3"}, {"BUTTON_2", "0"}};
+
+// The profile functions take UTF-8 names.
+std::string Utf8(const fs::path& path) {
+    return Narrow(path.native());
+}
 
 // About the size of the file a killed save once left at 62 bytes: the program's section,
 // then one of another program's.
@@ -99,9 +105,9 @@ protected:
     };
     SaveResult Save(const fs::path& ini) {
         SaveResult result;
-        profile.BeginWrites(ini);
+        profile.BeginWrites(Utf8(ini));
         for (const Value& v : kSaved) {
-            result.writes.push_back(F_WriteIni(profile, kIniSection, v.key, v.value, ini));
+            result.writes.push_back(F_WriteIni(profile, kIniSection, v.key, v.value, Utf8(ini)));
         }
         result.saved = profile.EndWrites();
         return result;
@@ -137,7 +143,8 @@ TEST_F(ProfileSaveTest, LeavesTheSameBytesAsDirectWrites) {
             WriteBytes(saved / "Pendrel.ini", *fixture.before);
         }
         for (const Value& v : kSaved) {
-            ASSERT_NE(F_WriteIni(profile, kIniSection, v.key, v.value, direct / "Pendrel.ini"), 0);
+            ASSERT_NE(
+                F_WriteIni(profile, kIniSection, v.key, v.value, Utf8(direct / "Pendrel.ini")), 0);
         }
 
         const SaveResult result = Save(saved / "Pendrel.ini");
@@ -151,7 +158,8 @@ TEST_F(ProfileSaveTest, LeavesTheSameBytesAsDirectWrites) {
         EXPECT_TRUE(*actual == *expected) << "the bytes differ";
         EXPECT_EQ(Names(saved), std::vector<std::wstring>{L"Pendrel.ini"}) << "a copy was left";
         for (const Value& v : kSaved) {
-            EXPECT_EQ(F_ReadIni(profile, kIniSection, v.key, "x", saved / "Pendrel.ini"), v.value);
+            EXPECT_EQ(F_ReadIni(profile, kIniSection, v.key, "x", Utf8(saved / "Pendrel.ini")),
+                      v.value);
         }
     }
 }
@@ -161,9 +169,9 @@ TEST_F(ProfileSaveTest, TheFileChangesOnlyWhenTheSaveEnds) {
     const fs::path ini = folder / "Pendrel.ini";
     const std::string before = "[Option]\r\nMOVE_1=1\r\nMOVE_2=3\r\nBUTTON_1=2\r\nBUTTON_2=1\r\n";
     WriteBytes(ini, before);
-    profile.BeginWrites(ini);
+    profile.BeginWrites(Utf8(ini));
     for (const Value& v : kSaved) {
-        ASSERT_NE(F_WriteIni(profile, kIniSection, v.key, v.value, ini), 0);
+        ASSERT_NE(F_WriteIni(profile, kIniSection, v.key, v.value, Utf8(ini)), 0);
         EXPECT_EQ(ReadBytes(ini), before) << v.key;
     }
     EXPECT_EQ(Names(folder).size(), 2u) << "the copy being written sits beside the file";
@@ -277,7 +285,7 @@ TEST_F(ProfileSaveTest, AHiddenFileStaysHidden) {
     WriteBytes(ini, "[Option]\r\nMOVE_1=1\r\n");
     ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_HIDDEN));
     ASSERT_TRUE(Save(ini).saved);
-    EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_1", "x", ini), "-1");
+    EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_1", "x", Utf8(ini)), "-1");
     EXPECT_NE(GetFileAttributesW(ini.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
@@ -292,7 +300,7 @@ TEST_F(ProfileSaveTest, AFileOpenElsewhereThatSharesItsRemovalIsStillSaved) {
     ASSERT_TRUE(held && held.get() != INVALID_HANDLE_VALUE);
     ASSERT_TRUE(Save(ini).saved);
     held.reset();
-    EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_1", "x", ini), "-1");
+    EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_1", "x", Utf8(ini)), "-1");
     EXPECT_EQ(Names(folder), std::vector<std::wstring>{L"Pendrel.ini"});
 }
 

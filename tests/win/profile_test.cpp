@@ -48,27 +48,29 @@ TEST_F(ProfileTest, DefaultsIntoANewFileGiveExactlyTheSectionAndFourLines) {
     EXPECT_EQ(ReadBytes(ini), "[Option]\r\nMOVE_1=0\r\nMOVE_2=2\r\nBUTTON_1=0\r\nBUTTON_2=0\r\n");
     for (const SettingKey& key : SettingKeys()) {
         SCOPED_TRACE(std::string(key.key));
-        EXPECT_EQ(F_ReadIni(profile, kIniSection, key.key, "x", ini), key.fallback);
+        EXPECT_EQ(F_ReadIni(profile, kIniSection, key.key, "x", profile_cases::Utf8Path(ini)),
+                  key.fallback);
     }
 }
 
 // A save replaces the program's values and leaves whatever else the user keeps in the file.
 TEST_F(ProfileTest, WritesRoundTripAndKeepTheUsersOtherEntries) {
     const fs::path ini = folder / "Pendrel.ini";
+    const std::string name = profile_cases::Utf8Path(ini);
     WriteBytes(ini, "; my notes\r\n[Other]\r\nname=kept\r\n[Option]\r\nMOVE_1=1\r\nUSER=mine\r\n");
     const struct {
         const char* key;
         const char* value;
     } writes[] = {{"MOVE_1", "-1"}, {"MOVE_2", "4"}, {"BUTTON_1", "3"}, {"BUTTON_2", "0"}};
     for (const auto& w : writes) {
-        EXPECT_NE(F_WriteIni(profile, kIniSection, w.key, w.value, ini), 0) << w.key;
+        EXPECT_NE(F_WriteIni(profile, kIniSection, w.key, w.value, name), 0) << w.key;
     }
     for (const auto& w : writes) {
         SCOPED_TRACE(w.key);
-        EXPECT_EQ(F_ReadIni(profile, kIniSection, w.key, "x", ini), w.value);
+        EXPECT_EQ(F_ReadIni(profile, kIniSection, w.key, "x", name), w.value);
     }
-    EXPECT_EQ(F_ReadIni(profile, kIniSection, "USER", "x", ini), "mine");
-    EXPECT_EQ(F_ReadIni(profile, "Other", "name", "x", ini), "kept");
+    EXPECT_EQ(F_ReadIni(profile, kIniSection, "USER", "x", name), "mine");
+    EXPECT_EQ(F_ReadIni(profile, "Other", "name", "x", name), "kept");
     const std::string bytes = ReadBytes(ini);
     EXPECT_NE(bytes.find("; my notes"), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("[Other]\r\nname=kept\r\n"), std::string::npos) << bytes;
@@ -93,9 +95,10 @@ TEST_F(ProfileTest, FailedWriteReturnsZeroAndLeavesTheDefaults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(profile.WriteString(kIniSection, "MOVE_2", "4", c.ini), 0);
+        const std::string ini = profile_cases::Utf8Path(c.ini);
+        EXPECT_EQ(profile.WriteString(kIniSection, "MOVE_2", "4", ini), 0);
         EXPECT_EQ(profile_cases::WriteDefaults(profile, c.ini), 0);
-        EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_2", "2", c.ini), "2");
+        EXPECT_EQ(F_ReadIni(profile, kIniSection, "MOVE_2", "2", ini), "2");
     }
     EXPECT_TRUE(fs::is_directory(directoryInTheWay));
     EXPECT_FALSE(fs::exists(folder / "gone"));
@@ -107,8 +110,9 @@ TEST_F(ProfileTest, JapaneseFolderNameRoundTrips) {
     const fs::path japanese = folder / fs::path(Widen("設定テスト"));
     ASSERT_TRUE(fs::create_directory(japanese));
     const fs::path ini = japanese / "Pendrel.ini";
-    ASSERT_NE(F_WriteIni(profile, kIniSection, "BUTTON_2", "4", ini), 0);
-    EXPECT_EQ(F_ReadIni(profile, kIniSection, "BUTTON_2", "0", ini), "4");
+    const std::string name = profile_cases::Utf8Path(ini);
+    ASSERT_NE(F_WriteIni(profile, kIniSection, "BUTTON_2", "4", name), 0);
+    EXPECT_EQ(F_ReadIni(profile, kIniSection, "BUTTON_2", "0", name), "4");
     EXPECT_EQ(ReadBytes(ini), "[Option]\r\nBUTTON_2=4\r\n");
 }
 

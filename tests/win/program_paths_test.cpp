@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "core/paths.h"
+#include "win/text_win.h"
+
 namespace pendrel {
 namespace {
 
@@ -25,10 +28,10 @@ TEST(WindowsProgramPaths, EverythingBesideTheExecutableWithOneBackslash) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.executable);
         const ProgramPaths paths = WindowsProgramPaths(c.executable);
-        EXPECT_EQ(paths.appPath.wstring(), c.folder);
-        EXPECT_EQ(paths.iniPath.wstring(), c.ini);
+        EXPECT_EQ(Widen(paths.appPath), c.folder);
+        EXPECT_EQ(Widen(paths.iniPath), c.ini);
         ASSERT_EQ(paths.documentFolders.size(), 1u) << "one folder only: beside the exe";
-        EXPECT_EQ((paths.documentFolders.front() / "Readme.txt").wstring(), c.readme);
+        EXPECT_EQ(Widen(JoinPath(paths.documentFolders.front(), "Readme.txt")), c.readme);
     }
 }
 

@@ -13,16 +13,20 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
 
 #include "core/globals.h"
 #include "qt/about_qt.h"
+#include "qt/desktop_qt.h"
+#include "x11/motion_events_x11.h"
 
 namespace pendrel {
 namespace {
@@ -77,7 +81,8 @@ void CatchUpHover(QWidget* widget) {
 
 QtMainWindow::QtMainWindow(Desktop& desktop, ProfileFunctions& profile, KeyGrabber& keys,
                            UtilityFactory& utilities, ProgramPaths paths)
-    : m_form(*this, FormServices{desktop, profile, keys, utilities}, std::move(paths)) {
+    : m_tickDesktop(desktop),
+      m_form(*this, FormServices{m_tickDesktop, profile, keys, utilities}, std::move(paths)) {
     setWindowTitle(ToQString(kAppTitle));
     setWindowIcon(QIcon(QStringLiteral(":/pendrel/pendrel.ico")));
     // A fixed single border: minimize and close, no maximize.
@@ -91,7 +96,10 @@ QtMainWindow::QtMainWindow(Desktop& desktop, ProfileFunctions& profile, KeyGrabb
 
     // To the millisecond: the form arms it for the time left to each deadline.
     m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { m_form.Timer1_Timer(); });
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_form.Timer1_Timer();
+        FollowTick();
+    });
 
     // The access keys and F10 are seen before the focused control and the shortcut map.
     qApp->installEventFilter(this);
@@ -267,6 +275,9 @@ void QtMainWindow::OpenMenuBarByKeyboard() {
 
 bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if ((type == QEvent::Enter || type == QEvent::Leave) && watched == windowHandle()) {
+        m_pointerInside = type == QEvent::Enter;
+    }
     if (IsHover(type) && IsOffControl(watched)) {
         return true;
     }
@@ -383,10 +394,99 @@ void QtMainWindow::PopupMenu(MenuRole menu) {
 
 void QtMainWindow::ArmTimer(int32_t delayMs) {
     m_timer.start(delayMs);
+    StopMotionEvents();
 }
 
 void QtMainWindow::DisarmTimer() {
     m_timer.stop();
+    ResumeMotionEvents();
+}
+
+std::optional<Point> QtMainWindow::TickDesktop::GetCursorPos() {
+    m_lastKnown = m_desktop.GetCursorPos();
+    m_lastWasMotion = false;
+    return m_lastKnown;
+}
+
+bool QtMainWindow::TickDesktop::SetCursorPos(Point pointer) {
+    const bool sent = m_desktop.SetCursorPos(pointer);
+    if (sent) {
+        m_lastKnown = pointer;
+        m_lastWasMotion = true;
+    }
+    return sent;
+}
+
+// While the motion runs the pointer crosses the window several times a second, each motion
+// an event or two from the server that wakes Qt's event reader thread and then this one,
+// hundreds of times in a crossing where the window's look changes twice or so. The server
+// stops sending motion events to the window for as long as the motion runs; the crossings
+// of the window's edge still come from it, and inside the window the tick says where the
+// pointer went (FollowTick).
+void QtMainWindow::StopMotionEvents() {
+    xcb_connection_t* connection = QtXcbConnection();
+    const auto window = static_cast<xcb_window_t>(internalWinId());
+    if (connection == nullptr || window == XCB_WINDOW_NONE) {
+        return;
+    }
+    if (m_motionEvents && m_motionEvents->Window() != window) {
+        m_motionEvents.reset();
+    }
+    if (!m_motionEvents) {
+        m_motionEvents = std::make_unique<X11MotionEvents>(connection, window);
+    }
+    if (!m_motionEvents->Stopped()) {
+        m_followed.reset();
+        m_motionEvents->Stop();
+    }
+}
+
+void QtMainWindow::ResumeMotionEvents() {
+    if (m_motionEvents) {
+        m_motionEvents->Resume();
+    }
+}
+
+// The window is told where the tick left the pointer, as a move of the mouse, once per
+// position: it lights up and puts out its controls, restarts the tooltip's wait and
+// follows a held button as it would on the server's motion event. Only while the server
+// says the pointer is in the window (or a button pressed in it holds it there), and not
+// while a popup or a dialog has the mouse, as with the server's events. A pointer moved by
+// hand in between is followed at the next tick.
+void QtMainWindow::FollowTick() {
+    if (!m_motionEvents || !m_motionEvents->Stopped()) {
+        return;
+    }
+    const std::optional<Point> known = m_tickDesktop.LastKnown();
+    if (!known) {
+        return;
+    }
+    const Point pointer = m_tickDesktop.LastWasMotion() ? m_motionEvents->Landing(*known) : *known;
+    if (pointer == m_followed) {
+        return;
+    }
+    m_followed.reset();
+    QWindow* handle = windowHandle();
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    if (handle == nullptr || !isVisible() || (!m_pointerInside && buttons == Qt::NoButton) ||
+        QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
+        return;
+    }
+    // A screen keeps its top left corner in device pixels; the rest scales by its ratio.
+    const QScreen* screen = handle->screen();
+    const QPointF origin = screen->geometry().topLeft();
+    const QPointF global =
+        origin + (QPointF(pointer.x, pointer.y) - origin) / screen->devicePixelRatio();
+    const QPointF local = handle->mapFromGlobal(global);
+    const bool overWindow = local.x() >= 0 && local.y() >= 0 && local.x() < handle->width() &&
+                            local.y() < handle->height();
+    if (!overWindow && buttons == Qt::NoButton) {
+        return;
+    }
+    m_followed = pointer;
+    QMouseEvent move(QEvent::MouseMove, local, local, global, Qt::NoButton, buttons,
+                     QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(handle, &move);
 }
 
 void QtMainWindow::Unload() {

@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
@@ -21,12 +20,20 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "core/globals.h"
 #include "qt/about_qt.h"
 #include "qt/desktop_qt.h"
 #include "x11/motion_events_x11.h"
+
+// Qt's window system input for a mouse event, in logical pixels, delivered at once. QtGui
+// exports it for QtTest, whose public header qtestmouse.h declares it; the program does not
+// link QtTest, so it says the same here.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button,
+                                      QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
 
 namespace pendrel {
 namespace {
@@ -436,7 +443,6 @@ void QtMainWindow::StopMotionEvents() {
         m_motionEvents = std::make_unique<X11MotionEvents>(connection, window);
     }
     if (!m_motionEvents->Stopped()) {
-        m_followed.reset();
         m_motionEvents->Stop();
     }
 }
@@ -447,31 +453,27 @@ void QtMainWindow::ResumeMotionEvents() {
     }
 }
 
-// The window is told where the tick left the pointer, as a move of the mouse, once per
-// position: it lights up and puts out its controls, restarts the tooltip's wait and
-// follows a held button as it would on the server's motion event. Only while the server
-// says the pointer is in the window (or a button pressed in it holds it there), and not
-// while a popup or a dialog has the mouse, as with the server's events. A pointer moved by
-// hand in between is followed at the next tick.
+// After each tick the window is told where the tick left the pointer, as the platform
+// plugin tells it where the server's motion event puts it: Qt's window system input, so
+// that Qt's idea of the pointer stays whole (a motion to where it already was moves
+// nothing, a still pointer gets its tooltip, a dialog blocks it, a popup takes it). The
+// window lights up and puts out its controls, restarts the tooltip's wait and follows a
+// held button as it would on the server's event. Only while the server says the pointer is
+// in the window (or a button pressed in it holds the pointer there), and not while a popup
+// has the mouse: the popup still has its motion events. A pointer moved by hand in between
+// is followed at the next tick.
 void QtMainWindow::FollowTick() {
     if (!m_motionEvents || !m_motionEvents->Stopped()) {
         return;
     }
     const std::optional<Point> known = m_tickDesktop.LastKnown();
-    if (!known) {
+    QWindow* handle = windowHandle();
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    if (!known || handle == nullptr || !isVisible() ||
+        (!m_pointerInside && buttons == Qt::NoButton) || QApplication::activePopupWidget()) {
         return;
     }
     const Point pointer = m_tickDesktop.LastWasMotion() ? m_motionEvents->Landing(*known) : *known;
-    if (pointer == m_followed) {
-        return;
-    }
-    m_followed.reset();
-    QWindow* handle = windowHandle();
-    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
-    if (handle == nullptr || !isVisible() || (!m_pointerInside && buttons == Qt::NoButton) ||
-        QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
-        return;
-    }
     // A screen keeps its top left corner in device pixels; the rest scales by its ratio.
     const QScreen* screen = handle->screen();
     const QPointF origin = screen->geometry().topLeft();
@@ -483,10 +485,10 @@ void QtMainWindow::FollowTick() {
     if (!overWindow && buttons == Qt::NoButton) {
         return;
     }
-    m_followed = pointer;
-    QMouseEvent move(QEvent::MouseMove, local, local, global, Qt::NoButton, buttons,
-                     QGuiApplication::keyboardModifiers());
-    QCoreApplication::sendEvent(handle, &move);
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    qt_handleMouseEvent(handle, local, global, buttons, Qt::NoButton, QEvent::MouseMove,
+                        QGuiApplication::keyboardModifiers(), static_cast<int>(now.count()));
 }
 
 void QtMainWindow::Unload() {

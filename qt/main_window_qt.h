@@ -130,8 +130,6 @@ private:
     std::unique_ptr<X11MotionEvents> m_motionEvents;
     // Whether the server last said the pointer is in the window (its crossing events).
     bool m_pointerInside = false;
-    // The position last handed to the window as a move, in device pixels.
-    std::optional<Point> m_followed;
 };
 
 }  // namespace pendrel

@@ -2,7 +2,7 @@
 
 find_package(Qt6 REQUIRED COMPONENTS Widgets DBus Network)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(PENDREL_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms)
+pkg_check_modules(PENDREL_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xinput)
 # The desktop's default program for a file type.
 pkg_check_modules(PENDREL_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # Whether the fonts can draw the program's Japanese (Qt finds its fonts through it too).
@@ -29,6 +29,7 @@ add_library(pendrel_qt STATIC
   qt/single_instance_qt.cpp
   qt/utilities_qt.cpp
   x11/desktop_x11.cpp
+  x11/motion_events_x11.cpp
 )
 target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 Qt6::Widgets Qt6::Network
                                         PkgConfig::PENDREL_XCB PkgConfig::PENDREL_FONTCONFIG

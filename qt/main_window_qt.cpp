@@ -17,11 +17,22 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "qt/about_qt.h"
+#include "qt/desktop_qt.h"
+#include "x11/motion_events_x11.h"
+
+// Qt's window system input for a mouse event, in logical pixels, delivered at once. QtGui
+// exports it for QtTest, whose public header qtestmouse.h declares it; the program does not
+// link QtTest, so it says the same here.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button,
+                                      QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
 
 namespace pendrel {
 namespace {
@@ -75,7 +86,11 @@ void CatchUpHover(QWidget* widget) {
 }  // namespace
 
 QtMainWindow::QtMainWindow(FormServices services, ProgramPaths paths)
-    : m_form(*this, services, std::move(paths)) {
+    : m_tickDesktop(services.desktop),
+      m_form(*this,
+             FormServices{m_tickDesktop, services.profile, services.keys, services.utilities,
+                          services.clock},
+             std::move(paths)) {
     setWindowTitle(ToQString(kAppTitle));
     setWindowIcon(QIcon(QStringLiteral(":/pendrel/pendrel.ico")));
     // A fixed single border: minimize and close, no maximize.
@@ -89,7 +104,10 @@ QtMainWindow::QtMainWindow(FormServices services, ProgramPaths paths)
 
     // To the millisecond: the form arms it for the time left to each deadline.
     m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { m_form.Timer1_Timer(); });
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_form.Timer1_Timer();
+        FollowTick();
+    });
 
     // The access keys and F10 are seen before the focused control and the shortcut map.
     qApp->installEventFilter(this);
@@ -261,6 +279,9 @@ void QtMainWindow::OpenMenuBarByKeyboard() {
 
 bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if ((type == QEvent::Enter || type == QEvent::Leave) && watched == windowHandle()) {
+        m_pointerInside = type == QEvent::Enter;
+    }
     if (IsHover(type) && IsOffControl(watched)) {
         return true;
     }
@@ -377,10 +398,94 @@ void QtMainWindow::PopupMenu(MenuRole menu) {
 
 void QtMainWindow::ArmTimer(int32_t delayMs) {
     m_timer.start(delayMs);
+    StopMotionEvents();
 }
 
 void QtMainWindow::DisarmTimer() {
     m_timer.stop();
+    ResumeMotionEvents();
+}
+
+std::optional<Point> QtMainWindow::TickDesktop::GetCursorPos() {
+    m_lastKnown = m_desktop.GetCursorPos();
+    m_lastWasMotion = false;
+    return m_lastKnown;
+}
+
+bool QtMainWindow::TickDesktop::SetCursorPos(Point pointer) {
+    const bool sent = m_desktop.SetCursorPos(pointer);
+    if (sent) {
+        m_lastKnown = pointer;
+        m_lastWasMotion = true;
+    }
+    return sent;
+}
+
+// While the motion runs the pointer crosses the window several times a second, each motion
+// an event or two from the server that wakes Qt's event reader thread and then this one,
+// hundreds of times in a crossing where the window's look changes twice or so. The server
+// stops sending motion events to the window for as long as the motion runs; the crossings
+// of the window's edge still come from it, and inside the window the tick says where the
+// pointer went (FollowTick).
+void QtMainWindow::StopMotionEvents() {
+    xcb_connection_t* connection = QtXcbConnection();
+    const auto window = static_cast<xcb_window_t>(internalWinId());
+    if (connection == nullptr || window == XCB_WINDOW_NONE) {
+        return;
+    }
+    if (m_motionEvents && m_motionEvents->Window() != window) {
+        m_motionEvents.reset();
+    }
+    if (!m_motionEvents) {
+        m_motionEvents = std::make_unique<X11MotionEvents>(connection, window);
+    }
+    if (!m_motionEvents->Stopped()) {
+        m_motionEvents->Stop();
+    }
+}
+
+void QtMainWindow::ResumeMotionEvents() {
+    if (m_motionEvents) {
+        m_motionEvents->Resume();
+    }
+}
+
+// After each tick the window is told where the tick left the pointer, as the platform
+// plugin tells it where the server's motion event puts it: Qt's window system input, so
+// that Qt's idea of the pointer stays whole (a motion to where it already was moves
+// nothing, a still pointer gets its tooltip, a dialog blocks it, a popup takes it). The
+// window lights up and puts out its controls, restarts the tooltip's wait and follows a
+// held button as it would on the server's event. Only while the server says the pointer is
+// in the window (or a button pressed in it holds the pointer there), and not while a popup
+// has the mouse: the popup still has its motion events. A pointer moved by hand in between
+// is followed at the next tick.
+void QtMainWindow::FollowTick() {
+    if (!m_motionEvents || !m_motionEvents->Stopped()) {
+        return;
+    }
+    const std::optional<Point> known = m_tickDesktop.LastKnown();
+    QWindow* handle = windowHandle();
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    if (!known || handle == nullptr || !isVisible() ||
+        (!m_pointerInside && buttons == Qt::NoButton) || QApplication::activePopupWidget()) {
+        return;
+    }
+    const Point pointer = m_tickDesktop.LastWasMotion() ? m_motionEvents->Landing(*known) : *known;
+    // A screen keeps its top left corner in device pixels; the rest scales by its ratio.
+    const QScreen* screen = handle->screen();
+    const QPointF origin = screen->geometry().topLeft();
+    const QPointF global =
+        origin + (QPointF(pointer.x, pointer.y) - origin) / screen->devicePixelRatio();
+    const QPointF local = handle->mapFromGlobal(global);
+    const bool overWindow = local.x() >= 0 && local.y() >= 0 && local.x() < handle->width() &&
+                            local.y() < handle->height();
+    if (!overWindow && buttons == Qt::NoButton) {
+        return;
+    }
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    qt_handleMouseEvent(handle, local, global, buttons, Qt::NoButton, QEvent::MouseMove,
+                        QGuiApplication::keyboardModifiers(), static_cast<int>(now.count()));
 }
 
 void QtMainWindow::Unload() {

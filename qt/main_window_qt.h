@@ -19,6 +19,8 @@ class QSystemTrayIcon;
 
 namespace pendrel {
 
+class X11MotionEvents;
+
 // The Qt main window: real widgets and menus for frmMain, which it forwards every event to.
 // Keyboard use is that of a Windows dialog: Tab order, arrow keys in the lists, Alt+letter
 // presses a button before the menu bar hears it, Alt or F10 then a letter opens a menu.
@@ -80,6 +82,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The desktop as the form's tick reads and moves the pointer on it, keeping where the
+    // tick left the pointer for the window to follow.
+    class TickDesktop final : public Desktop {
+    public:
+        explicit TickDesktop(Desktop& desktop) : m_desktop(desktop) {}
+        std::optional<Rect> QueryWorkArea() override { return m_desktop.QueryWorkArea(); }
+        std::optional<Point> GetCursorPos() override;
+        bool SetCursorPos(Point pointer) override;
+        // Where the pointer was last read or sent, whichever came later; nothing when that
+        // failed.
+        std::optional<Point> LastKnown() const { return m_lastKnown; }
+        bool LastWasMotion() const { return m_lastWasMotion; }
+
+    private:
+        Desktop& m_desktop;
+        std::optional<Point> m_lastKnown;
+        bool m_lastWasMotion = false;
+    };
+
     static constexpr size_t Slot(ControlId id) { return static_cast<size_t>(id); }
 
     void CreateMenus();
@@ -87,7 +108,11 @@ private:
     QWidget* MnemonicButton(const QKeyEvent& key) const;
     void OpenMenuBarByKeyboard();
     bool IsOffControl(const QObject* watched) const;
+    void StopMotionEvents();
+    void ResumeMotionEvents();
+    void FollowTick();
 
+    TickDesktop m_tickDesktop;
     frmMain m_form;
     std::array<QWidget*, kControlCount> m_controls{};  // owned by the window
     std::vector<QMenu*> m_menus;                       // owned by the menu bar
@@ -95,6 +120,11 @@ private:
     std::map<uint16_t, QAction*> m_items;  // by command number
     QTimer m_timer;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    // While the motion runs: the server sends the window no motion events, and the window
+    // follows the pointer from the tick instead.
+    std::unique_ptr<X11MotionEvents> m_motionEvents;
+    // Whether the server last said the pointer is in the window (its crossing events).
+    bool m_pointerInside = false;
 };
 
 }  // namespace pendrel

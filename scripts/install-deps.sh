@@ -40,6 +40,8 @@ need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
            # OpenGL headers its CMake files ask for), and xcb for the pointer and the keys.
            qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev libxcb-xtest0-dev
            libxcb-keysyms1-dev
+           # The window leaves the server's pointer motion events off while the motion runs.
+           libxcb-xinput-dev
            # The file utilities: GIO for the program of a file type, and for their tests a
            # private session bus and the MIME database that tells content types.
            libglib2.0-dev dbus-bin dbus-daemon shared-mime-info

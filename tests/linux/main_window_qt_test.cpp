@@ -1,6 +1,10 @@
 #include "qt/main_window_qt.h"
 
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
 #include <QAbstractItemView>
+#include <QAbstractNativeEventFilter>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -466,6 +470,98 @@ TEST_F(MainWindowQtTest, OnlyControlsThatAreOnRepaintAsThePointerCrossesThem) {
     window->SetEnabled(ControlId::kCboMove1, true);
     list->repaint();
     EXPECT_EQ(recorder->drawnAsHovered, overArrow) << "turned on with the pointer over it";
+}
+
+// Counts the pointer motion events the X server sends Qt for one window, as Qt reads them
+// (Qt drops a motion that another one for the same window has overtaken before it counts).
+class MotionEventCounter final : public QAbstractNativeEventFilter {
+public:
+    explicit MotionEventCounter(xcb_window_t window) : m_window(window) {
+        const xcb_query_extension_reply_t* input =
+            xcb_get_extension_data(QtXcbConnection(), &xcb_input_id);
+        m_inputOpcode = input && input->present ? input->major_opcode : 0;
+        qApp->installNativeEventFilter(this);
+    }
+    ~MotionEventCounter() override { qApp->removeNativeEventFilter(this); }
+    MotionEventCounter(const MotionEventCounter&) = delete;
+    MotionEventCounter& operator=(const MotionEventCounter&) = delete;
+
+    int motions = 0;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7F;
+        if (kind == XCB_MOTION_NOTIFY) {
+            motions += reinterpret_cast<const xcb_motion_notify_event_t*>(event)->event == m_window;
+        } else if (kind == XCB_GE_GENERIC) {
+            const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+            if (generic->extension == m_inputOpcode && generic->event_type == XCB_INPUT_MOTION) {
+                motions +=
+                    reinterpret_cast<const xcb_input_motion_event_t*>(event)->event == m_window;
+            }
+        }
+        return false;
+    }
+
+private:
+    xcb_window_t m_window;
+    uint8_t m_inputOpcode = 0;
+};
+
+// While the motion runs the server sends the window no motion events, and the window still
+// shows the button under the pointer lit, whichever the motion carries it onto: down the
+// middle of the stop button, through the gap below it, onto the exit button, at every
+// moment between two ticks. Stopped, the window has the server's motion events back.
+TEST_F(MainWindowQtTest, WhileTheMotionRunsTheWindowFollowsTheTickInsteadOfMotionEvents) {
+    QWidget* stop = Control(ControlId::kCmdExeMous1);
+    QWidget* exit = Control(ControlId::kCmdExit);
+    Item(MenuCommand::kSetA, 1)->trigger();  // up and down only
+    Item(MenuCommand::kSetB, 0)->trigger();  // 10 px a tick
+    const qreal ratio = window->devicePixelRatioF();
+    const auto device = [ratio](QPoint logical) {
+        return Point{qRound(logical.x() * ratio), qRound(logical.y() * ratio)};
+    };
+    const auto over = [](QWidget* widget, QPoint global) {
+        return widget->rect().contains(widget->mapFromGlobal(global));
+    };
+    ASSERT_TRUE(desktop.SetCursorPos(device(stop->mapToGlobal(stop->rect().center()))));
+    QTest::qWait(150);  // the pointer came into the window by the server's events
+
+    MotionEventCounter counter(static_cast<xcb_window_t>(window->winId()));
+    window->Form().mnuExeMouse_Click(0);
+    ASSERT_TRUE(window->TimerEnabled());
+    const int end = exit->mapToGlobal(exit->rect().center()).y();
+    int overStop = 0, overGap = 0, overExit = 0;
+    for (int i = 0; i < 300; ++i) {
+        QTest::qWait(7);
+        // After the last tick's motion: the read goes on the connection the motion went on.
+        const std::optional<Point> pointer = desktop.GetCursorPos();
+        ASSERT_TRUE(pointer);
+        const QPoint global = QPointF(pointer->x / ratio, pointer->y / ratio).toPoint();
+        if (global.y() >= end) {
+            break;
+        }
+        SCOPED_TRACE(testing::Message() << "pointer at " << global.x() << "," << global.y());
+        EXPECT_EQ(stop->underMouse(), over(stop, global));
+        EXPECT_EQ(exit->underMouse(), over(exit, global));
+        overStop += over(stop, global);
+        overExit += over(exit, global);
+        overGap += !over(stop, global) && !over(exit, global);
+    }
+    window->Form().mnuExeMouse_Click(1);
+    EXPECT_EQ(counter.motions, 0);
+    EXPECT_GT(overStop, 0);
+    EXPECT_GT(overGap, 0);
+    EXPECT_GT(overExit, 0);
+
+    ASSERT_TRUE(desktop.SetCursorPos(device(stop->mapToGlobal(stop->rect().center()))));
+    QTest::qWait(150);
+    EXPECT_GT(counter.motions, 0) << "stopped, the server's motion events come again";
+    EXPECT_TRUE(stop->underMouse());
+    EXPECT_FALSE(exit->underMouse());
 }
 
 // Closing runs the shutdown sequence once, however often and however the window is closed;

@@ -48,8 +48,9 @@ ProgramOptions ParseProgramOptions(std::span<const std::string_view> arguments) 
             one.request = command->second;
         } else {
             one.action = ProgramAction::kMisused;
-            one.complaint = (argument.starts_with('-') ? "unknown option '" : "unexpected argument '") +
-                            Printable(argument) + "'";
+            one.complaint =
+                (argument.starts_with('-') ? "unknown option '" : "unexpected argument '") +
+                Printable(argument) + "'";
             return one;
         }
         if (options.action != ProgramAction::kRun) {

@@ -112,9 +112,8 @@ QtFrontEnd::~QtFrontEnd() {
 frmMain* QtFrontEnd::MakeForm() {
     m_services = std::make_unique<QtServices>();
     m_window = std::make_unique<QtMainWindow>(
-        m_services->Form(),
-        LinuxProgramPaths(QCoreApplication::applicationFilePath().toStdString(),
-                          Environment("XDG_CONFIG_HOME"), Environment("HOME")));
+        m_services->Form(), LinuxProgramPaths(QCoreApplication::applicationFilePath().toStdString(),
+                                              Environment("XDG_CONFIG_HOME"), Environment("HOME")));
     WarnWithoutJapaneseFont(*m_window);
     return &m_window->Form();
 }

@@ -33,8 +33,8 @@ void Win32Console::Write(DWORD which, std::string_view text) {
             m_attachTried = true;
             if (AttachConsole(ATTACH_PARENT_PROCESS)) {
                 m_console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, 0, nullptr);
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        0, nullptr);
             }
         }
         handle = m_console;

@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "x11/xcb_reply.h"
+
 namespace pendrel {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     const auto length = static_cast<uint16_t>(std::char_traits<char>::length(name));

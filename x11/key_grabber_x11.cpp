@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "x11/xcb_reply.h"
+
 namespace pendrel {
 namespace {
 
@@ -16,12 +18,6 @@ constexpr uint16_t kModifierBits = 0xFF;
 constexpr uint8_t kSentEventBit = 0x80;
 
 constexpr xcb_keysym_t kNumLockKeysym = 0xFF7F;
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 
 }  // namespace
 
@@ -160,7 +156,7 @@ void X11KeyGrabber::TakeKey(int16_t mode, const KeyChord& chord, std::vector<Pas
     std::vector<PassiveGrab> granted = kept;
     bool refused = false;
     for (size_t i = 0; i < cookies.size(); ++i) {
-        if (XcbPtr<xcb_generic_error_t> error{xcb_request_check(m_connection, cookies[i])}) {
+        if (XcbReply<xcb_generic_error_t> error{xcb_request_check(m_connection, cookies[i])}) {
             refused = true;
         } else {
             granted.push_back(asked[i]);
@@ -190,7 +186,7 @@ std::optional<int16_t> X11KeyGrabber::ModeOf(const xcb_key_press_event_t& press)
 
 std::vector<xcb_keycode_t> X11KeyGrabber::Keycodes(xcb_keysym_t keysym) {
     std::vector<xcb_keycode_t> keycodes;
-    if (XcbPtr<xcb_keycode_t> list{xcb_key_symbols_get_keycode(m_symbols, keysym)}) {
+    if (XcbReply<xcb_keycode_t> list{xcb_key_symbols_get_keycode(m_symbols, keysym)}) {
         for (const xcb_keycode_t* code = list.get(); *code != XCB_NO_SYMBOL; ++code) {
             keycodes.push_back(*code);
         }
@@ -201,7 +197,7 @@ std::vector<xcb_keycode_t> X11KeyGrabber::Keycodes(xcb_keysym_t keysym) {
 // The modifier NumLock is bound to; Mod2, where X servers put it, when it is on none.
 uint16_t X11KeyGrabber::FindNumLock() {
     const std::vector<xcb_keycode_t> numLock = Keycodes(kNumLockKeysym);
-    XcbPtr<xcb_get_modifier_mapping_reply_t> map{xcb_get_modifier_mapping_reply(
+    XcbReply<xcb_get_modifier_mapping_reply_t> map{xcb_get_modifier_mapping_reply(
         m_connection, xcb_get_modifier_mapping(m_connection), nullptr)};
     if (!map || numLock.empty()) {
         return XCB_MOD_MASK_2;

@@ -8,14 +8,10 @@
 #include <memory>
 #include <optional>
 
+#include "x11/xcb_reply.h"
+
 namespace pendrel {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 // Every core mask that brings motion: with or without a button down, and the hint.
 constexpr uint32_t kCoreMotion = XCB_EVENT_MASK_POINTER_MOTION |

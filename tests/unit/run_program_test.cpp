@@ -142,9 +142,9 @@ TEST(RunProgramTest, ASecondStartHandsItsRequestOverAndLeaves) {
         Args arguments;
         GateRequest request;
     } cases[] = {
-        {{}, GateRequest::kComeForward},       {{"--show"}, GateRequest::kComeForward},
-        {{"--start"}, GateRequest::kStart},    {{"--stop"}, GateRequest::kStop},
-        {{"--toggle"}, GateRequest::kToggle},  {{"--quit"}, GateRequest::kQuit},
+        {{}, GateRequest::kComeForward},      {{"--show"}, GateRequest::kComeForward},
+        {{"--start"}, GateRequest::kStart},   {{"--stop"}, GateRequest::kStop},
+        {{"--toggle"}, GateRequest::kToggle}, {{"--quit"}, GateRequest::kQuit},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.arguments.empty() ? "no option" : row.arguments.front());
@@ -233,14 +233,30 @@ TEST(RunProgramTest, EachOutsideEventReachesTheForm) {
         size_t writes;  // settings written
         bool unloaded;  // the window asked to close
     } cases[] = {
-        {"come forward", [](OutsideEvents& e) { e.request(GateRequest::kComeForward); },
-         {"show", "front"}, {}, 0, false},
-        {"session asks for data", [](OutsideEvents& e) { e.sessionAsksForData(); }, {}, {}, 4,
+        {"come forward",
+         [](OutsideEvents& e) { e.request(GateRequest::kComeForward); },
+         {"show", "front"},
+         {},
+         0,
          false},
-        {"session ends", [](OutsideEvents& e) { e.sessionEnds(); }, {"timer off", "tray delete"},
-         {"release"}, 4, false},
+        {"session asks for data",
+         [](OutsideEvents& e) { e.sessionAsksForData(); },
+         {},
+         {},
+         4,
+         false},
+        {"session ends",
+         [](OutsideEvents& e) { e.sessionEnds(); },
+         {"timer off", "tray delete"},
+         {"release"},
+         4,
+         false},
         {"told to stop", [](OutsideEvents& e) { e.toldToStop(); }, {}, {}, 0, true},
-        {"quit requested", [](OutsideEvents& e) { e.request(GateRequest::kQuit); }, {}, {}, 0,
+        {"quit requested",
+         [](OutsideEvents& e) { e.request(GateRequest::kQuit); },
+         {},
+         {},
+         0,
          true},
         {"display lost", [](OutsideEvents& e) { e.displayLost(); }, {}, {}, 4, false},
     };
@@ -267,8 +283,8 @@ TEST(RunProgramTest, CommandsStartStopAndToggleTheRunningCopysMotion) {
     std::vector<bool> moving;
     program.inLoop = [&moving](Program& p) {
         for (const GateRequest request :
-             {GateRequest::kStart, GateRequest::kStart, GateRequest::kToggle,
-              GateRequest::kToggle, GateRequest::kStop, GateRequest::kStop}) {
+             {GateRequest::kStart, GateRequest::kStart, GateRequest::kToggle, GateRequest::kToggle,
+              GateRequest::kStop, GateRequest::kStop}) {
             p.Request(request);
             moving.push_back(p.fixture.form.Moving());
         }

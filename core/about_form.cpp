@@ -9,9 +9,9 @@
 namespace pendrel {
 namespace {
 
-AboutControlSpec SpecOf(const AboutControlLayout& control) {
+AboutControlLook LookOf(const AboutControlLayout& control) {
     const bool button = control.kind == AboutControlKind::kButton;
-    return AboutControlSpec{
+    return AboutControlLook{
         control.id,
         control.kind,
         control.text,
@@ -46,12 +46,12 @@ PixelRect PixelsAt(const TwipsRect& rect, int dpi) {
 void AboutForm::Form_Load() {
     m_view.SetCaption(kAboutCaption);
     for (const AboutControlLayout& control : AboutControls()) {
-        m_view.CreateControl(SpecOf(control));
+        m_view.CreateControl(LookOf(control));
     }
     Layout();
     CentreOnOwner();
     for (const AboutControlLayout& control : AboutControls()) {
-        if (SpecOf(control).tabStop) {
+        if (LookOf(control).tabStop) {
             m_view.SetFocus(control.id);
             break;
         }

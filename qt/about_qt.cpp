@@ -142,21 +142,21 @@ void QtAboutDialog::SetCaption(std::string_view caption) {
     setWindowTitle(ToQString(caption));
 }
 
-void QtAboutDialog::CreateControl(const AboutControlSpec& spec) {
+void QtAboutDialog::CreateControl(const AboutControlLook& look) {
     QWidget* control = nullptr;
-    switch (spec.kind) {
+    switch (look.kind) {
         case AboutControlKind::kButton: {
-            auto* button = new QPushButton(ToQString(spec.text), this);
-            button->setDefault(spec.isDefault);
-            button->setAutoDefault(spec.isDefault);
+            auto* button = new QPushButton(ToQString(look.text), this);
+            button->setDefault(look.isDefault);
+            button->setAutoDefault(look.isDefault);
             QObject::connect(button, &QPushButton::clicked, this,
-                             [this, id = spec.id] { m_events->Clicked(id); });
+                             [this, id = look.id] { m_events->Clicked(id); });
             control = button;
             break;
         }
         case AboutControlKind::kPicture: {
             auto* picture = new QLabel(this);
-            const QSize size(spec.picturePixels, spec.picturePixels);
+            const QSize size(look.picturePixels, look.picturePixels);
             picture->setPixmap(ProgramIcon(parentWidget()).pixmap(size, devicePixelRatioF()));
             picture->setScaledContents(true);
             control = picture;
@@ -165,17 +165,17 @@ void QtAboutDialog::CreateControl(const AboutControlSpec& spec) {
         case AboutControlKind::kLabel:
         case AboutControlKind::kLink: {
             // No background of its own: the text lies straight on the bands.
-            auto* label = new QLabel(ToQString(spec.text), this);
+            auto* label = new QLabel(ToQString(look.text), this);
             label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(spec.wrap);
+            label->setWordWrap(look.wrap);
             label->setAlignment(
-                (spec.align == AboutAlign::kCentre ? Qt::AlignHCenter : Qt::AlignLeft) |
+                (look.align == AboutAlign::kCentre ? Qt::AlignHCenter : Qt::AlignLeft) |
                 Qt::AlignTop);
             control = label;
             break;
         }
     }
-    if (spec.border) {
+    if (look.border) {
         if (auto* frame = qobject_cast<QFrame*>(control)) {
             // A single black line around it, as a bordered picture box has.
             frame->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -183,7 +183,7 @@ void QtAboutDialog::CreateControl(const AboutControlSpec& spec) {
             SetTextColour(frame, Qt::black);
         }
     }
-    switch (spec.colour) {
+    switch (look.colour) {
         case AboutColour::kToolkit:
             break;
         case AboutColour::kHighlightText:
@@ -193,17 +193,17 @@ void QtAboutDialog::CreateControl(const AboutControlSpec& spec) {
             SetTextColour(control, Qt::white);
             break;
     }
-    if (spec.pointer == AboutPointer::kHand) {
+    if (look.pointer == AboutPointer::kHand) {
         if (!m_hand) {
             m_hand = LinkHandCursor();
         }
         control->setCursor(*m_hand);
     }
-    control->setFocusPolicy(spec.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+    control->setFocusPolicy(look.tabStop ? Qt::StrongFocus : Qt::NoFocus);
     // The keys and, for the controls that take clicks, the mouse come by the dialog first.
     control->installEventFilter(this);
-    m_controls[Slot(spec.id)] = control;
-    m_specs[Slot(spec.id)] = spec;
+    m_controls[Slot(look.id)] = control;
+    m_looks[Slot(look.id)] = look;
 }
 
 void QtAboutDialog::PlaceControls(std::span<const AboutPlacement> placements) {
@@ -334,7 +334,7 @@ bool QtAboutDialog::eventFilter(QObject* watched, QEvent* event) {
     }
     for (size_t slot = 0; slot < kAboutControlCount; ++slot) {
         QWidget* link = m_controls[slot];
-        if (!link || watched != link || m_specs[slot].kind != AboutControlKind::kLink) {
+        if (!link || watched != link || m_looks[slot].kind != AboutControlKind::kLink) {
             continue;
         }
         if (event->type() == QEvent::MouseButtonPress) {
@@ -346,7 +346,7 @@ bool QtAboutDialog::eventFilter(QObject* watched, QEvent* event) {
                                  link->rect().contains(mouse->position().toPoint());
             m_pressedLink = nullptr;
             if (clicked) {
-                m_events->Clicked(m_specs[slot].id);
+                m_events->Clicked(m_looks[slot].id);
             }
         }
     }

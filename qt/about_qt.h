@@ -43,7 +43,7 @@ public:
     // AboutView
     int Dpi() const override;
     void SetCaption(std::string_view caption) override;
-    void CreateControl(const AboutControlSpec& spec) override;
+    void CreateControl(const AboutControlLook& look) override;
     void PlaceControls(std::span<const AboutPlacement> placements) override;
     void SetClientSize(int32_t width, int32_t height) override;
     AboutCanvas Canvas() const override;
@@ -70,7 +70,7 @@ private:
 
     AboutEvents* m_events = nullptr;
     std::array<QWidget*, kAboutControlCount> m_controls{};  // owned by the dialog
-    std::array<AboutControlSpec, kAboutControlCount> m_specs{};
+    std::array<AboutControlLook, kAboutControlCount> m_looks{};
     QPixmap m_keptImage;
     std::optional<QCursor> m_hand;     // read once an opening, for every control that shows it
     QWidget* m_pressedLink = nullptr;  // the link a left button went down on

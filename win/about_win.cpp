@@ -74,23 +74,23 @@ Rect ToRect(const RECT& rect) {
     return Rect{rect.left, rect.top, rect.right, rect.bottom};
 }
 
-DWORD ControlStyle(const AboutControlSpec& spec) {
+DWORD ControlStyle(const AboutControlLook& look) {
     DWORD style =
-        WS_CHILD | WS_VISIBLE | (spec.tabStop ? WS_TABSTOP : 0) | (spec.border ? WS_BORDER : 0);
-    switch (spec.kind) {
+        WS_CHILD | WS_VISIBLE | (look.tabStop ? WS_TABSTOP : 0) | (look.border ? WS_BORDER : 0);
+    switch (look.kind) {
         case AboutControlKind::kButton:
-            return style | (spec.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+            return style | (look.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         case AboutControlKind::kPicture:
             return style | SS_ICON | SS_REALSIZECONTROL;
         case AboutControlKind::kLabel:
         case AboutControlKind::kLink:
             break;
     }
-    style |= (spec.align == AboutAlign::kCentre ? SS_CENTER : SS_LEFT) | SS_NOPREFIX;
+    style |= (look.align == AboutAlign::kCentre ? SS_CENTER : SS_LEFT) | SS_NOPREFIX;
     // A static control breaks its text into lines unless it is to end in an ellipsis, which
     // keeps it on one.
-    style |= spec.wrap ? 0 : SS_ENDELLIPSIS;
-    return style | (spec.kind == AboutControlKind::kLink ? SS_NOTIFY : 0);
+    style |= look.wrap ? 0 : SS_ENDELLIPSIS;
+    return style | (look.kind == AboutControlKind::kLink ? SS_NOTIFY : 0);
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case DM_GETDEFID:
             // Drawn as the default button; the keys themselves go to the form.
             for (size_t slot = 0; slot < kAboutControlCount; ++slot) {
-                if (m_controls[slot] && m_specs[slot].isDefault) {
+                if (m_controls[slot] && m_looks[slot].isDefault) {
                     return MAKELRESULT(GetDlgCtrlID(m_controls[slot]), DC_HASDEFID);
                 }
             }
@@ -186,27 +186,27 @@ void frmAbout::SetCaption(std::string_view caption) {
     SetWindowTextW(Window(), Widen(caption).c_str());
 }
 
-void frmAbout::CreateControl(const AboutControlSpec& spec) {
-    const bool button = spec.kind == AboutControlKind::kButton;
+void frmAbout::CreateControl(const AboutControlLook& look) {
+    const bool button = look.kind == AboutControlKind::kButton;
     // The default button carries the dialog manager's IDOK, as every dialog's does.
-    const int id = spec.isDefault ? IDOK : kControlIdBase + static_cast<int>(spec.id);
-    const std::wstring text = Widen(spec.text);
+    const int id = look.isDefault ? IDOK : kControlIdBase + static_cast<int>(look.id);
+    const std::wstring text = Widen(look.text);
     HWND control = CreateWindowExW(
-        0, button ? WC_BUTTONW : WC_STATICW, text.c_str(), ControlStyle(spec), 0, 0, 0, 0, Window(),
+        0, button ? WC_BUTTONW : WC_STATICW, text.c_str(), ControlStyle(look), 0, 0, 0, 0, Window(),
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
-    m_controls[Slot(spec.id)] = control;
-    m_specs[Slot(spec.id)] = spec;
-    if (spec.kind == AboutControlKind::kLink) {
+    m_controls[Slot(look.id)] = control;
+    m_looks[Slot(look.id)] = look;
+    if (look.kind == AboutControlKind::kLink) {
         SetWindowSubclass(control, &ClickOnRelease, kClickSubclass, 0);
     }
-    if (spec.kind == AboutControlKind::kPicture) {
-        UniqueIcon& picture = m_pictures[Slot(spec.id)];
+    if (look.kind == AboutControlKind::kPicture) {
+        UniqueIcon& picture = m_pictures[Slot(look.id)];
         picture.reset(
             static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_PENDREL), IMAGE_ICON,
-                                          spec.picturePixels, spec.picturePixels, 0)));
+                                          look.picturePixels, look.picturePixels, 0)));
         SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(picture.get()), 0);
     }
-    if (spec.pointer == AboutPointer::kHand && !m_hand) {
+    if (look.pointer == AboutPointer::kHand && !m_hand) {
         const UINT dpi = Win32Window::Dpi();
         m_hand.reset(
             static_cast<HCURSOR>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDC_LINK_HAND),
@@ -220,7 +220,7 @@ void frmAbout::PlaceControls(std::span<const AboutPlacement> placements) {
     std::array<UniqueFont, kAboutControlCount> fonts;
     for (const AboutPlacement& placement : placements) {
         HWND control = Control(placement.id);
-        if (m_specs[Slot(placement.id)].kind != AboutControlKind::kPicture) {
+        if (m_looks[Slot(placement.id)].kind != AboutControlKind::kPicture) {
             UniqueFont& own = fonts[Slot(placement.id)];
             if (!placement.font.families.empty()) {
                 own = CreateScreenFont(placement.font);
@@ -321,11 +321,11 @@ void frmAbout::OnPaint() {
 // lies behind it, so it looks right however much of it is repainted, and draws its text in
 // its colour.
 HBRUSH frmAbout::OnCtlColorStatic(HDC dc, HWND control) {
-    const AboutControlSpec* spec = SpecOf(control);
-    if (!spec || spec->colour == AboutColour::kToolkit) {
+    const AboutControlLook* look = LookOf(control);
+    if (!look || look->colour == AboutColour::kToolkit) {
         return nullptr;
     }
-    SetTextColor(dc, spec->colour == AboutColour::kWhite ? RGB(255, 255, 255)
+    SetTextColor(dc, look->colour == AboutColour::kWhite ? RGB(255, 255, 255)
                                                          : GetSysColor(COLOR_HIGHLIGHTTEXT));
     SetBkMode(dc, TRANSPARENT);
     POINT origin{};
@@ -335,8 +335,8 @@ HBRUSH frmAbout::OnCtlColorStatic(HDC dc, HWND control) {
 }
 
 bool frmAbout::OnSetCursor(HWND control) {
-    const AboutControlSpec* spec = SpecOf(control);
-    if (!spec || spec->pointer != AboutPointer::kHand || !m_hand) {
+    const AboutControlLook* look = LookOf(control);
+    if (!look || look->pointer != AboutPointer::kHand || !m_hand) {
         return false;
     }
     SetCursor(m_hand.get());
@@ -344,12 +344,12 @@ bool frmAbout::OnSetCursor(HWND control) {
 }
 
 void frmAbout::OnCommand(WORD id, WORD code, HWND control) {
-    if (const AboutControlSpec* spec = SpecOf(control)) {
-        const bool clicked = spec->kind == AboutControlKind::kButton ? code == BN_CLICKED
-                             : spec->kind == AboutControlKind::kLink ? code == STN_CLICKED
+    if (const AboutControlLook* look = LookOf(control)) {
+        const bool clicked = look->kind == AboutControlKind::kButton ? code == BN_CLICKED
+                             : look->kind == AboutControlKind::kLink ? code == STN_CLICKED
                                                                      : false;
         if (clicked) {
-            m_events->Clicked(spec->id);
+            m_events->Clicked(look->id);
         }
     } else if (id == IDCANCEL) {
         m_events->KeyPressed(DialogKey::kEscape);
@@ -358,10 +358,10 @@ void frmAbout::OnCommand(WORD id, WORD code, HWND control) {
     }
 }
 
-const AboutControlSpec* frmAbout::SpecOf(HWND control) const {
+const AboutControlLook* frmAbout::LookOf(HWND control) const {
     for (size_t slot = 0; slot < kAboutControlCount; ++slot) {
         if (control && m_controls[slot] == control) {
-            return &m_specs[slot];
+            return &m_looks[slot];
         }
     }
     return nullptr;

@@ -46,7 +46,7 @@ public:
     // AboutView
     int Dpi() const override { return static_cast<int>(Win32Window::Dpi()); }
     void SetCaption(std::string_view caption) override;
-    void CreateControl(const AboutControlSpec& spec) override;
+    void CreateControl(const AboutControlLook& look) override;
     void PlaceControls(std::span<const AboutPlacement> placements) override;
     void SetClientSize(int32_t width, int32_t height) override;
     AboutCanvas Canvas() const override;
@@ -79,11 +79,11 @@ private:
     bool OnSetCursor(HWND control);
     void OnCommand(WORD id, WORD code, HWND control);
     // What the form asked a control of this window to be; nullptr for any other window.
-    const AboutControlSpec* SpecOf(HWND control) const;
+    const AboutControlLook* LookOf(HWND control) const;
 
     AboutEvents* m_events = nullptr;
     std::array<HWND, kAboutControlCount> m_controls{};
-    std::array<AboutControlSpec, kAboutControlCount> m_specs{};
+    std::array<AboutControlLook, kAboutControlCount> m_looks{};
     // A control's own font; none where it takes the default one.
     std::array<UniqueFont, kAboutControlCount> m_fonts;
     UniqueFont m_defaultFont;

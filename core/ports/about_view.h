@@ -13,7 +13,7 @@
 namespace pendrel {
 
 // A control of the About dialog as the form asks the view to make it.
-struct AboutControlSpec {
+struct AboutControlLook {
     AboutControlId id;
     AboutControlKind kind;
     std::string_view text;
@@ -82,7 +82,7 @@ public:
     virtual int Dpi() const = 0;
     virtual void SetCaption(std::string_view caption) = 0;
     // Once per control, in tab order, before the first placing.
-    virtual void CreateControl(const AboutControlSpec& spec) = 0;
+    virtual void CreateControl(const AboutControlLook& look) = 0;
     // Every control's place and font, all at once: fonts a control no longer uses can go.
     virtual void PlaceControls(std::span<const AboutPlacement> placements) = 0;
     // A fixed client area of this size; the frame grows around it, its top-left kept.

@@ -129,11 +129,11 @@ struct Loaded {
 inline void LoadContract(AboutView& view, Loaded& loaded) {
     view.SetCaption("バージョン情報");
     for (const ControlCase& c : kControlCases) {
-        view.CreateControl(c.spec);
+        view.CreateControl(c.look);
     }
     std::vector<AboutPlacement> placements;
     for (const ControlCase& c : kControlCases) {
-        placements.push_back({c.spec.id, c.rect, c.font});
+        placements.push_back({c.look.id, c.rect, c.font});
     }
     view.PlaceControls(placements);
     view.SetClientSize(kClientWidth, kClientHeight);
@@ -154,18 +154,18 @@ inline void LoadContract(AboutView& view, Loaded& loaded) {
 inline void CheckControls(AboutProbe& probe) {
     for (const ControlCase& c : kControlCases) {
         SCOPED_TRACE(c.name);
-        const std::optional<ControlSeen> seen = probe.Control(c.spec.id);
+        const std::optional<ControlSeen> seen = probe.Control(c.look.id);
         ASSERT_TRUE(seen.has_value()) << "made";
         const AboutControlKind kind =
-            c.spec.kind == AboutControlKind::kLink ? AboutControlKind::kLabel : c.spec.kind;
+            c.look.kind == AboutControlKind::kLink ? AboutControlKind::kLabel : c.look.kind;
         EXPECT_EQ(seen->kind, kind);
-        EXPECT_EQ(seen->text, c.spec.text);
+        EXPECT_EQ(seen->text, c.look.text);
         EXPECT_EQ(seen->rect, c.rect);
-        EXPECT_EQ(seen->align, c.spec.align);
+        EXPECT_EQ(seen->align, c.look.align);
         std::optional<Rgb> colour;
-        if (c.spec.colour == AboutColour::kWhite) {
+        if (c.look.colour == AboutColour::kWhite) {
             colour = Rgb{255, 255, 255};
-        } else if (c.spec.colour == AboutColour::kHighlightText) {
+        } else if (c.look.colour == AboutColour::kHighlightText) {
             colour = probe.HighlightText();
         }
         EXPECT_EQ(seen->textColour.has_value(), colour.has_value());
@@ -173,13 +173,13 @@ inline void CheckControls(AboutProbe& probe) {
             EXPECT_TRUE(SameColour(*seen->textColour, *colour))
                 << Describe(*seen->textColour) << " for " << Describe(*colour);
         }
-        EXPECT_EQ(seen->wraps, c.spec.wrap);
-        EXPECT_EQ(seen->border, c.spec.border);
-        EXPECT_EQ(seen->hand, c.spec.pointer == AboutPointer::kHand);
-        EXPECT_EQ(seen->tabStop, c.spec.tabStop);
-        EXPECT_EQ(seen->isDefault, c.spec.isDefault);
-        EXPECT_EQ(seen->picturePixels, c.spec.picturePixels);
-        if (c.spec.kind == AboutControlKind::kPicture) {
+        EXPECT_EQ(seen->wraps, c.look.wrap);
+        EXPECT_EQ(seen->border, c.look.border);
+        EXPECT_EQ(seen->hand, c.look.pointer == AboutPointer::kHand);
+        EXPECT_EQ(seen->tabStop, c.look.tabStop);
+        EXPECT_EQ(seen->isDefault, c.look.isDefault);
+        EXPECT_EQ(seen->picturePixels, c.look.picturePixels);
+        if (c.look.kind == AboutControlKind::kPicture) {
             continue;
         }
         EXPECT_EQ(seen->defaultFont, c.font.families.empty());
@@ -232,7 +232,7 @@ inline void CheckBackground(AboutProbe& probe, const Loaded& loaded) {
     }
     EXPECT_EQ(differing, 0);
     for (const ControlCase& c : kControlCases) {
-        if (c.spec.kind != AboutControlKind::kLabel && c.spec.kind != AboutControlKind::kLink) {
+        if (c.look.kind != AboutControlKind::kLabel && c.look.kind != AboutControlKind::kLink) {
             continue;
         }
         SCOPED_TRACE(c.name);

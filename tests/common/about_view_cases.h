@@ -17,7 +17,7 @@ namespace pendrel::about_view_cases {
 // A control the form asks for, at a place in client pixels, with a font.
 struct ControlCase {
     const char* name;
-    AboutControlSpec spec;
+    AboutControlLook look;
     PixelRect rect;
     ScreenFont font;  // no families: the dialog's default font
 };

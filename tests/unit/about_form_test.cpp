@@ -24,7 +24,7 @@ public:
     Rect frame{0, 0, 336, 266};  // a frame of 3 pixels around a 23-pixel caption
 
     std::string caption;
-    std::vector<AboutControlSpec> created;
+    std::vector<AboutControlLook> created;
     std::vector<std::vector<AboutPlacement>> placed;  // every call
     std::optional<std::pair<int32_t, int32_t>> client;
     AboutCanvas keptCanvas;
@@ -35,7 +35,7 @@ public:
 
     int Dpi() const override { return dpi; }
     void SetCaption(std::string_view text) override { caption = text; }
-    void CreateControl(const AboutControlSpec& spec) override { created.push_back(spec); }
+    void CreateControl(const AboutControlLook& look) override { created.push_back(look); }
     void PlaceControls(std::span<const AboutPlacement> placements) override {
         placed.emplace_back(placements.begin(), placements.end());
     }
@@ -77,7 +77,7 @@ TEST_F(AboutFormTest, LoadingAsksForEveryControlInTabOrderWithItsLook) {
     using Align = AboutAlign;
     using Colour = AboutColour;
     using Pointer = AboutPointer;
-    const AboutControlSpec expected[] = {
+    const AboutControlLook expected[] = {
         {kCmdOK, Kind::kButton, "OK", Align::kCentre, Colour::kToolkit, false, false,
          Pointer::kArrow, true, true, 0},
         {kImage1, Kind::kPicture, "", Align::kLeft, Colour::kToolkit, false, true, Pointer::kArrow,
@@ -99,8 +99,8 @@ TEST_F(AboutFormTest, LoadingAsksForEveryControlInTabOrderWithItsLook) {
     EXPECT_EQ(view.caption, "バージョン情報");
     ASSERT_EQ(view.created.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
-        const AboutControlSpec& want = expected[i];
-        const AboutControlSpec& got = view.created[i];
+        const AboutControlLook& want = expected[i];
+        const AboutControlLook& got = view.created[i];
         SCOPED_TRACE(testing::Message() << "control " << static_cast<int>(want.id));
         EXPECT_EQ(got.id, want.id);
         EXPECT_EQ(got.kind, want.kind);

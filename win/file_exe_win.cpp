@@ -22,6 +22,15 @@ constexpr char kNoPropertySheet[] = "のプロパティダイアログが表示�
 // FindExecutable writes at most MAX_PATH characters; the buffer has room to spare.
 constexpr size_t kAssociationBufferLength = 516;
 
+// The shell's shortcut object for the .lnk file at `path`, read if the file exists. COM must
+// be initialized on this thread while it lives.
+AutomationObject ShortcutAt(std::string_view path) {
+    AutomationObject shell = AutomationObject::Create(kShellObject);
+    Variant result;
+    shell.Call(L"CreateShortcut", {Widen(path)}, &result);
+    return AutomationObject::FromResult(result);
+}
+
 HWND AsWindow(WindowHandle window) {
     return static_cast<HWND>(window);
 }
@@ -115,10 +124,7 @@ std::string Win32FileExe::F_GetPathFromLNK(std::string_view sPath, int16_t bErrD
     std::string errorText;
     try {
         const ComApartment apartment;
-        AutomationObject shell = AutomationObject::Create(kShellObject);
-        Variant result;
-        shell.Call(L"CreateShortcut", {Widen(sPath)}, &result);
-        AutomationObject shortcut = AutomationObject::FromResult(result);
+        AutomationObject shortcut = ShortcutAt(sPath);
         return Narrow(shortcut.GetText(L"TargetPath"));
     } catch (const AutomationError& error) {
         errorText = ErrorText(error.Number(), error.what());
@@ -134,10 +140,7 @@ std::string Win32FileExe::F_GetPathFromLNK(std::string_view sPath, int16_t bErrD
 std::string Win32FileExe::F_CreateLNK(std::string_view sMotoPath, std::string_view sSakiPath) {
     try {
         const ComApartment apartment;
-        AutomationObject shell = AutomationObject::Create(kShellObject);
-        Variant result;
-        shell.Call(L"CreateShortcut", {Widen(sSakiPath)}, &result);
-        AutomationObject shortcut = AutomationObject::FromResult(result);
+        AutomationObject shortcut = ShortcutAt(sSakiPath);
         shortcut.PutText(L"TargetPath", Widen(sMotoPath));
         shortcut.Call(L"Save", {});
     } catch (const AutomationError& error) {

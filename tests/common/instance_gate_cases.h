@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ports/instance_gate.h"
@@ -43,6 +44,17 @@ struct GateCase {
     void (*run)(GateHarness&);
 };
 
+// A copy that holds the session and takes requests, and a second start turned away by it.
+inline std::pair<std::unique_ptr<InstanceGate>, std::unique_ptr<InstanceGate>> HolderAndSecondStart(
+    GateHarness& h) {
+    auto holder = h.MakeGate("one");
+    EXPECT_EQ(holder->Claim(), GateClaim::kFirst);
+    h.TakeRequests(*holder);
+    auto second = h.MakeGate("one");
+    EXPECT_EQ(second->Claim(), GateClaim::kTaken);
+    return {std::move(holder), std::move(second)};
+}
+
 inline const GateCase kGateCases[] = {
     {"the first claim holds the session, also when the holder claims again",
      [](GateHarness& h) {
@@ -62,11 +74,7 @@ inline const GateCase kGateCases[] = {
      }},
     {"the holder takes each request to come forward and says so",
      [](GateHarness& h) {
-         const auto first = h.MakeGate("one");
-         ASSERT_EQ(first->Claim(), GateClaim::kFirst);
-         h.TakeRequests(*first);
-         const auto second = h.MakeGate("one");
-         ASSERT_EQ(second->Claim(), GateClaim::kTaken);
+         const auto [first, second] = HolderAndSecondStart(h);
          EXPECT_TRUE(h.Ask(*second, false));
          EXPECT_TRUE(h.RunUntil([&h] { return h.Requests() == 1; }));
          EXPECT_TRUE(h.Ask(*second, false)) << "asked again, answered again";
@@ -74,11 +82,7 @@ inline const GateCase kGateCases[] = {
      }},
     {"each command reaches the holder as itself",
      [](GateHarness& h) {
-         const auto first = h.MakeGate("one");
-         ASSERT_EQ(first->Claim(), GateClaim::kFirst);
-         h.TakeRequests(*first);
-         const auto second = h.MakeGate("one");
-         ASSERT_EQ(second->Claim(), GateClaim::kTaken);
+         const auto [first, second] = HolderAndSecondStart(h);
          const std::vector<GateRequest> asked{GateRequest::kStart, GateRequest::kToggle,
                                               GateRequest::kStop, GateRequest::kComeForward,
                                               GateRequest::kQuit};
@@ -91,11 +95,7 @@ inline const GateCase kGateCases[] = {
     {"a holder that does not answer in time is not taken, and asked again later",
      [](GateHarness& h) {
          using namespace std::chrono;
-         const auto first = h.MakeGate("one");
-         ASSERT_EQ(first->Claim(), GateClaim::kFirst);
-         h.TakeRequests(*first);
-         const auto second = h.MakeGate("one");
-         ASSERT_EQ(second->Claim(), GateClaim::kTaken);
+         const auto [first, second] = HolderAndSecondStart(h);
          const auto begin = steady_clock::now();
          EXPECT_FALSE(h.Ask(*second, true));
          const auto waited = duration_cast<milliseconds>(steady_clock::now() - begin);

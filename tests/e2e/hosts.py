@@ -99,6 +99,21 @@ def run_test(name, body):
     return 0
 
 
+def main_for_program(doc, name, run):
+    """The command line of a scenario whose one argument is the program: the usage lines of
+    `doc` and exit code 2 when misused, else `run(program)` under run_test, named after the
+    host that runs it. Returns the exit code."""
+    if len(sys.argv) != 2:
+        lines = doc.strip().splitlines()
+        start = next(i for i, line in enumerate(lines) if line.startswith("Usage:"))
+        end = next((i for i in range(start, len(lines)) if not lines[i].strip()), len(lines))
+        print("\n".join(lines[start:end]), file=sys.stderr)
+        return 2
+    program = Path(sys.argv[1]).resolve()
+    kind = "wine" if program.suffix.lower() == ".exe" else "native"
+    return run_test(f"{name} ({kind})", lambda: run(program))
+
+
 class HostError(RuntimeError):
     pass
 

@@ -23,7 +23,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from hosts import (  # noqa: E402
-    TITLE, check, host_for, pointer_moving, pointer_still, run_test, wait_for,
+    TITLE, check, host_for, pointer_moving, pointer_still, main_for_program, wait_for,
 )
 
 SCREEN = (1024, 768)
@@ -112,12 +112,7 @@ def run(program):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
-        return 2
-    program = Path(sys.argv[1]).resolve()
-    kind = "wine" if program.suffix.lower() == ".exe" else "native"
-    return run_test(f"test_command_line ({kind})", lambda: run(program))
+    return main_for_program(__doc__, "test_command_line", run)
 
 
 if __name__ == "__main__":

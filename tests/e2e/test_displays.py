@@ -17,7 +17,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from hosts import NativeHost, check, pointer_still, run_test, wait_for  # noqa: E402
+from hosts import NativeHost, check, pointer_still, main_for_program, wait_for  # noqa: E402
 
 SCREEN = (1024, 768)
 SECOND_SCREEN = (800, 600)
@@ -109,16 +109,11 @@ def run_display_lost(program):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
-        return 2
-    program = Path(sys.argv[1]).resolve()
-
-    def body():
+    def body(program):
         for run in (run_refusals, run_second_screen, run_display_lost):
             run(program)
 
-    return run_test("test_displays (native)", body)
+    return main_for_program(__doc__, "test_displays", body)
 
 
 if __name__ == "__main__":

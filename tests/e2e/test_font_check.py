@@ -21,7 +21,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from hosts import TITLE, check, host_for, run_test, wait_for  # noqa: E402
+from hosts import TITLE, check, host_for, main_for_program, wait_for  # noqa: E402
 
 LATIN_FONTS = Path("/usr/share/fonts/truetype/dejavu")
 SETTINGS = b"[Option]\nMOVE_1=0\nMOVE_2=2\nBUTTON_1=0\nBUTTON_2=1\n"
@@ -103,16 +103,11 @@ def scenario(host):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
-        return 2
-    program = Path(sys.argv[1]).resolve()
-
-    def body():
+    def body(program):
         with host_for(program, window_manager=True, accessibility=True) as host:
             scenario(host)
 
-    return run_test("test_font_check (native)", body)
+    return main_for_program(__doc__, "test_font_check", body)
 
 
 if __name__ == "__main__":

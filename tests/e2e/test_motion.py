@@ -14,7 +14,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from hosts import host_for, run_test  # noqa: E402
+from hosts import host_for, main_for_program  # noqa: E402
 
 SCREEN = (1024, 768)
 WORK_AREA = (0, 0, 1024, 768)  # left, top, right, bottom (exclusive): no window manager
@@ -208,11 +208,7 @@ def run(program):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
-        return 2
-    kind = "wine" if sys.argv[1].lower().endswith(".exe") else "native"
-    return run_test(f"test_motion ({kind})", lambda: run(sys.argv[1]))
+    return main_for_program(__doc__, "test_motion", run)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,8 @@ add_library(pendrel_keys_x11 STATIC
 target_link_libraries(pendrel_keys_x11 PUBLIC pendrel_core Qt6::Gui PkgConfig::PENDREL_XCB)
 pendrel_warnings(pendrel_keys_x11)
 
+include(cmake/wayland.cmake)
+
 add_library(pendrel_qt STATIC
   posix/file_ops_posix.cpp
   qt/about_qt.cpp
@@ -31,7 +33,8 @@ add_library(pendrel_qt STATIC
   x11/desktop_x11.cpp
   x11/motion_events_x11.cpp
 )
-target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 Qt6::Widgets Qt6::Network
+target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 pendrel_wayland
+                                        Qt6::Widgets Qt6::Network
                                         PkgConfig::PENDREL_XCB PkgConfig::PENDREL_FONTCONFIG
                                  PRIVATE Qt6::DBus PkgConfig::PENDREL_GIO)
 # The window's icon and the About dialog's pointing hand, read by Qt's own ico image reader.

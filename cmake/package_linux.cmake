@@ -77,8 +77,12 @@ install(FILES ${PENDREL_LINUX_DOCUMENTS} ${pendrel_linux_resources}/copyright
         DESTINATION ${pendrel_doc_dir} COMPONENT pendrel)
 install(FILES ${pendrel_package_files}/pendrel.1.gz DESTINATION share/man/man1
         COMPONENT pendrel)
-install(FILES ${pendrel_linux_resources}/pendrel.desktop DESTINATION share/applications
-        COMPONENT pendrel)
+# KWin lets a program move its pointer (fake input) when a menu entry whose Exec= is the
+# program's own path asks for it: the path is the prefix's, known when installing.
+install(CODE "file(READ \"${pendrel_linux_resources}/pendrel.desktop.in\" entry)
+string(REPLACE \"@PENDREL_BINARY@\" \"\${CMAKE_INSTALL_PREFIX}/bin/pendrel\" entry \"\${entry}\")
+file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/pendrel.desktop\"
+     \"\${entry}\")" COMPONENT pendrel)
 install(FILES ${pendrel_package_files}/org.example.pendrel.metainfo.xml
         DESTINATION share/metainfo COMPONENT pendrel)
 foreach(size 16 32 48 256)

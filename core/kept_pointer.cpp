@@ -1,5 +1,7 @@
 #include "core/kept_pointer.h"
 
+#include <algorithm>
+
 namespace pendrel {
 
 std::optional<Rect> KeptPointer::QueryWorkArea() {
@@ -11,7 +13,7 @@ std::optional<Rect> KeptPointer::QueryWorkArea() {
 
 std::optional<Point> KeptPointer::GetCursorPos() {
     if (const std::optional<Point> seen = m_mover.GetCursorPos()) {
-        m_kept = seen;
+        Sighted(*seen);
     }
     if (!m_kept && m_area) {
         // Half-open like a RECT: the centre pixel of an even span is the upper middle.
@@ -26,7 +28,15 @@ bool KeptPointer::SetCursorPos(Point pointer) {
         return false;
     }
     m_kept = pointer;
+    m_recent[m_next] = pointer;
+    m_next = (m_next + 1) % m_recent.size();
     return true;
+}
+
+void KeptPointer::Sighted(Point pointer) {
+    if (std::find(m_recent.begin(), m_recent.end(), pointer) == m_recent.end()) {
+        m_kept = pointer;
+    }
 }
 
 }  // namespace pendrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 
 #include "core/ports/desktop.h"
@@ -22,13 +24,19 @@ public:
     std::optional<Point> GetCursorPos() override;
     bool SetCursorPos(Point pointer) override;
 
-    // The real pointer, seen where the program can see it (over its own window).
-    void Sighted(Point pointer) { m_kept = pointer; }
+    // The real pointer, seen where the program can see it (over its own window, or as the
+    // compositor reports it). The news of this program's own last few motions arrives late,
+    // a step or two behind the motion: such a position is not taken back.
+    void Sighted(Point pointer);
 
 private:
+    static constexpr size_t kRecentMotions = 4;
+
     Desktop& m_mover;
     std::optional<Point> m_kept;
     std::optional<Rect> m_area;  // the last work area, whose centre is the start
+    std::array<std::optional<Point>, kRecentMotions> m_recent;  // the last motions, a ring
+    size_t m_next = 0;
 };
 
 }  // namespace pendrel

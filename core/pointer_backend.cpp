@@ -32,6 +32,18 @@ bool CompositorSeesMotion(PointerBackend backend) {
     return false;
 }
 
+std::optional<std::string_view> MotionUnseenNotice(PointerBackend backend) {
+    if (backend != PointerBackend::kXwaylandOnly) {
+        return std::nullopt;
+    }
+    return "このデスクトップ（Wayland のセッション）では、ペンドレルはマウスポインタを"
+           "動かせません。\n"
+           "動きは Xwayland のウィンドウの中だけで、画面のロック、スクリーンセーバー、"
+           "「退席中」の表示は防げません。\n\n"
+           "ポインタを動かせるのは KDE Plasma、sway などの wlroots のデスクトップ、"
+           "X11 のセッションです。";
+}
+
 std::string_view BackendName(PointerBackend backend) {
     switch (backend) {
         case PointerBackend::kXTest:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace pendrel {
@@ -32,6 +33,11 @@ PointerBackend ChoosePointerBackend(const SessionOffer& offer);
 // Whether the compositor itself sees what `backend` does: the screen saver, the lock screen
 // and "away" statuses then see activity.
 bool CompositorSeesMotion(PointerBackend backend);
+
+// What the program says once at start where nothing it can do reaches the compositor (a
+// Wayland session offering none of the ways above): the motion then runs in Xwayland only.
+// Nothing where the compositor sees the motion, or on X11.
+std::optional<std::string_view> MotionUnseenNotice(PointerBackend backend);
 
 // A name for logs and the README's table.
 std::string_view BackendName(PointerBackend backend);

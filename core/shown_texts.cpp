@@ -4,6 +4,7 @@
 #include "core/help_menu.h"
 #include "core/main_layout.h"
 #include "core/option_lists.h"
+#include "core/pointer_backend.h"
 
 namespace pendrel {
 
@@ -30,6 +31,7 @@ std::vector<std::string_view> ShownTexts() {
     for (int16_t item = 0; const auto document = HelpDocumentFor(item); ++item) {
         texts.push_back(document->missingText);
     }
+    texts.push_back(*MotionUnseenNotice(PointerBackend::kXwaylandOnly));
     return texts;
 }
 

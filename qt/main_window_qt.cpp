@@ -282,6 +282,15 @@ bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((type == QEvent::Enter || type == QEvent::Leave) && watched == windowHandle()) {
         m_pointerInside = type == QEvent::Enter;
     }
+    if ((type == QEvent::Enter || type == QEvent::MouseMove) && watched == windowHandle() &&
+        m_pointerSeen) {
+        const QPointF global = static_cast<const QSinglePointEvent&>(*event).globalPosition();
+        // A screen keeps its top left corner in device pixels; the rest scales by its ratio.
+        const QScreen* screen = windowHandle()->screen();
+        const QPointF origin = screen->geometry().topLeft();
+        const QPointF pixels = origin + (global - origin) * screen->devicePixelRatio();
+        m_pointerSeen(Point{qRound(pixels.x()), qRound(pixels.y())});
+    }
     if (IsHover(type) && IsOffControl(watched)) {
         return true;
     }

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +33,10 @@ public:
     QtMainWindow& operator=(const QtMainWindow&) = delete;
 
     frmMain& Form() { return m_form; }
+    // Told where the server says the real pointer is whenever it is seen over the window (its
+    // crossings and, while the motion is stopped, its motion), in device pixels: a pointer
+    // that cannot be read anywhere else is kept in step from here.
+    void OnPointerSeen(std::function<void(Point)> seen) { m_pointerSeen = std::move(seen); }
     QWidget* Control(ControlId id) const { return m_controls[Slot(id)]; }
     QComboBox* List(ListId list) const;
     // The menu item of a command number, nullptr when there is none.
@@ -125,6 +130,7 @@ private:
     std::unique_ptr<X11MotionEvents> m_motionEvents;
     // Whether the server last said the pointer is in the window (its crossing events).
     bool m_pointerInside = false;
+    std::function<void(Point)> m_pointerSeen;
 };
 
 }  // namespace pendrel

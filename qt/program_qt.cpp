@@ -1,7 +1,9 @@
 #include "qt/program_qt.h"
 
 #include <QByteArray>
+#include <QMessageBox>
 #include <QSessionManager>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -12,6 +14,7 @@
 #include <utility>
 
 #include "core/app_path.h"
+#include "core/main_layout.h"
 #include "qt/desktop_qt.h"
 #include "qt/font_check_qt.h"
 #include "x11/display_x11.h"
@@ -47,6 +50,24 @@ void OnExit() {
     }
 }
 
+// Once at start, where the compositor cannot see the motion: the user would otherwise see
+// the pointer stand still, or the screen lock, with the program saying it moves.
+void WarnWhenMotionUnseen(QWidget& window, PointerBackend backend) {
+    const std::optional<std::string_view> notice = MotionUnseenNotice(backend);
+    if (!notice) {
+        return;
+    }
+    std::fputs(
+        "pendrel: this Wayland compositor lets no program move its pointer (served: KWin, "
+        "wlroots compositors such as sway, X11); the motion stays inside Xwayland\n",
+        stderr);
+    const QString title = QString::fromUtf8(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size()));
+    const QString text = QString::fromUtf8(notice->data(), static_cast<qsizetype>(notice->size()));
+    // Over the window once it is on the screen, as the font warning.
+    QTimer::singleShot(0, &window,
+                       [&window, title, text] { QMessageBox::warning(&window, title, text); });
+}
+
 }  // namespace
 
 std::vector<std::string_view> ProgramArguments(int argc, char** argv) {
@@ -71,7 +92,46 @@ void StdioConsole::Complain(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-QtServices::QtServices() : desktop(PrimaryScreenPixels()) {}
+SessionPointer::SessionPointer() : m_x11(PrimaryScreenPixels()) {
+    m_wayland = WaylandSession::Connect();
+    const SessionOffer offer{
+        .wayland = m_wayland != nullptr || !Environment("WAYLAND_DISPLAY").empty(),
+        .x11 = true,
+        .kdeFakeInput = m_wayland && m_wayland->OffersKdeFakeInput(),
+        .wlrVirtualPointer = m_wayland && m_wayland->OffersWlrVirtualPointer(),
+    };
+    m_backend = ChoosePointerBackend(offer);
+    if (m_backend != PointerBackend::kKdeFakeInput &&
+        m_backend != PointerBackend::kWlrVirtualPointer) {
+        m_wayland.reset();
+        return;
+    }
+    // Where Xwayland has its primary screen, which it lays out as the compositor does.
+    m_waylandPointer = std::make_unique<WaylandPointer>(
+        *m_wayland, m_backend, []() -> std::optional<Point> {
+            if (const std::optional<Rect> screen = PrimaryScreenPixels()) {
+                return Point{screen->left, screen->top};
+            }
+            return std::nullopt;
+        });
+    m_kept = std::make_unique<KeptPointer>(*m_waylandPointer);
+    m_waylandEvents = std::make_unique<QSocketNotifier>(m_wayland->Descriptor(),
+                                                        QSocketNotifier::Read);
+    QObject::connect(m_waylandEvents.get(), &QSocketNotifier::activated, [this] {
+        m_wayland->ReadEvents();
+        if (m_wayland->Lost()) {
+            m_waylandEvents->setEnabled(false);
+        }
+    });
+}
+
+SessionPointer::~SessionPointer() = default;
+
+void SessionPointer::Sighted(Point pointer) {
+    if (m_kept) {
+        m_kept->Sighted(pointer);
+    }
+}
 
 std::unique_ptr<QtFrontEnd> QtFrontEnd::Open(int& argc, char** argv) {
     // The pointer and the keys are X calls: always the xcb platform, also under a Wayland
@@ -114,7 +174,9 @@ frmMain* QtFrontEnd::MakeForm() {
     m_window = std::make_unique<QtMainWindow>(
         m_services->Form(), LinuxProgramPaths(QCoreApplication::applicationFilePath().toStdString(),
                                               Environment("XDG_CONFIG_HOME"), Environment("HOME")));
+    m_window->OnPointerSeen([this](Point pointer) { m_services->pointer.Sighted(pointer); });
     WarnWithoutJapaneseFont(*m_window);
+    WarnWhenMotionUnseen(*m_window, m_services->pointer.Backend());
     return &m_window->Form();
 }
 

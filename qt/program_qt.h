@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "core/kept_pointer.h"
+#include "core/pointer_backend.h"
 #include "core/ports/program_front_end.h"
 #include "core/profile_file.h"
 #include "qt/key_grabber_qt.h"
@@ -13,19 +16,44 @@
 #include "qt/session_end_qt.h"
 #include "qt/single_instance_qt.h"
 #include "qt/utilities_qt.h"
+#include "wayland/pointer_wayland.h"
+#include "wayland/session_wayland.h"
 #include "x11/desktop_x11.h"
 
 namespace pendrel {
 
+// The pointer as the session lets this program move it: XTest on an X11 session; on a
+// Wayland one, the compositor's own pointer through what it offers (kept by the program,
+// which cannot read it there), else XTest in Xwayland alone.
+class SessionPointer {
+public:
+    SessionPointer();
+    ~SessionPointer();
+    SessionPointer(const SessionPointer&) = delete;
+    SessionPointer& operator=(const SessionPointer&) = delete;
+
+    PointerBackend Backend() const { return m_backend; }
+    Desktop& Pointer() { return m_kept ? static_cast<Desktop&>(*m_kept) : m_x11; }
+    // The real pointer seen over the program's window, in device pixels.
+    void Sighted(Point pointer);
+
+private:
+    X11Desktop m_x11;
+    std::unique_ptr<WaylandSession> m_wayland;
+    std::unique_ptr<QSocketNotifier> m_waylandEvents;
+    std::unique_ptr<WaylandPointer> m_waylandPointer;
+    std::unique_ptr<KeptPointer> m_kept;
+    PointerBackend m_backend = PointerBackend::kXTest;
+};
+
 // What the Linux program's form works with besides its window.
 struct QtServices {
-    X11Desktop desktop;
+    SessionPointer pointer;
     FileProfile profile;
     QtX11KeyGrabber keys;
     QtUtilities utilities;
 
-    QtServices();
-    FormServices Form() { return FormServices{desktop, profile, keys, utilities}; }
+    FormServices Form() { return FormServices{pointer.Pointer(), profile, keys, utilities}; }
 };
 
 // The command line as the Linux program reads it: the arguments after its name, without the

@@ -163,11 +163,15 @@ def check_members(deb):
 
 def check_same_layout(installed, unpacked):
     """The package's /usr and the `cmake --install` prefix hold the same files; only the
-    program differs, stripped in the package."""
+    program differs, stripped in the package, and the menu entry names the program by the
+    path of each one's prefix."""
     for name in sorted(tree(installed) & tree(unpacked)):
-        if name != "bin/pendrel":
-            check((installed / name).read_bytes() == (unpacked / name).read_bytes(),
-                  f"{name} differs between cmake --install and the package")
+        if name == "bin/pendrel":
+            continue
+        ours, theirs = (installed / name).read_bytes(), (unpacked / name).read_bytes()
+        if name == DESKTOP_FILE:
+            ours = ours.replace(str(installed).encode() + b"/bin/", b"/usr/bin/")
+        check(ours == theirs, f"{name} differs between cmake --install and the package")
 
 
 # ---------------------------------------------------------------------------------------
@@ -259,9 +263,13 @@ def desktop_entry(path):
 
 def check_desktop_files(usr, version):
     entry = desktop_entry(usr / DESKTOP_FILE)
+    # The installed path itself: KWin gives its fake input to the program whose path is the
+    # Exec= of an entry asking for it.
     exec_line = entry.get("Exec", "").split()
-    check(exec_line[:1] == ["pendrel"] and (usr / "bin" / exec_line[0]).is_file(),
+    check(exec_line[:1] == ["/usr/bin/pendrel"] and (usr / "bin" / "pendrel").is_file(),
           f"pendrel.desktop: Exec={entry.get('Exec')} does not start the installed program")
+    check(entry.get("X-KDE-Wayland-Interfaces") == "org_kde_kwin_fake_input",
+          "pendrel.desktop: does not ask KWin for its fake input")
     check(all((usr / f"share/icons/hicolor/{n}x{n}/apps/{entry.get('Icon')}.png").is_file()
               for n in ICON_SIZES),
           f"pendrel.desktop: Icon={entry.get('Icon')} is not the installed icon's name")

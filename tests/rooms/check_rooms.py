@@ -5,8 +5,9 @@ leans on. Fails, naming file and line, where a file includes what its room may n
   core/    the portable core: the C++ standard library and core/ only, so that it builds for
            every target and no decision of the program can hide in a front end's headers
   win/     the Win32 front end: core/ and win/ (and the system's headers)
-  qt/      the Linux front end: core/, qt/ and the backends it wires (x11/, posix/)
+  qt/      the Linux front end: core/, qt/ and the backends it wires (x11/, wayland/, posix/)
   x11/     X11 backends of the Linux front end: core/ and x11/
+  wayland/ Wayland backends of the Linux front end: core/ and wayland/
   posix/   POSIX implementations of core ports: core/ and posix/
 
 Usage: python3 tests/rooms/check_rooms.py [SOURCE_DIR]
@@ -18,8 +19,9 @@ from pathlib import Path
 ROOMS = {
     "core": {"core"},
     "win": {"core", "win"},
-    "qt": {"core", "qt", "x11", "posix"},
+    "qt": {"core", "qt", "x11", "wayland", "posix"},
     "x11": {"core", "x11"},
+    "wayland": {"core", "wayland"},
     "posix": {"core", "posix"},
 }
 # Made by the build from cmake/version.h.in.

@@ -57,6 +57,9 @@ TEST(ChoosePointerBackendTest, WaylandSessionsTakeWhatTheCompositorOffersInOrder
         SCOPED_TRACE(row.name);
         EXPECT_EQ(ChoosePointerBackend(row.offer), row.backend);
         EXPECT_EQ(CompositorSeesMotion(row.backend), row.seen);
+        // Told once at start exactly where a Wayland session leaves the motion in Xwayland.
+        EXPECT_EQ(MotionUnseenNotice(row.backend).has_value(),
+                  row.offer.wayland && row.offer.x11 && !row.seen);
     }
 }
 
@@ -180,6 +183,27 @@ TEST(KeptPointerTest, ARefusedMoveIsNotKept) {
     f.mover.refuses = false;
     f.Tick();
     EXPECT_EQ(std::abs(f.mover.moves.back().x - before.x), 10);
+}
+
+// News of the program's own motion arrives a tick or two late (the compositor's report, the
+// window's crossing event): taking it as the real pointer would step back and repeat steps.
+// A position the program did not set is the user's hand and is taken.
+TEST(KeptPointerTest, LateNewsOfItsOwnMotionIsNotTakenBack) {
+    for (const bool byWindow : {false, true}) {
+        SCOPED_TRACE(byWindow ? "over the window" : "by the mover");
+        KeptPointerFixture f(kMoveHorizontal);
+        f.Tick(4);
+        const Point late = f.mover.moves[f.mover.moves.size() - 3];
+        if (byWindow) {
+            f.pointer.Sighted(late);
+        } else {
+            f.mover.sighting = late;
+        }
+        const Point last = f.mover.moves.back();
+        const int dx = last.x - f.mover.moves[f.mover.moves.size() - 2].x;
+        f.Tick();
+        EXPECT_EQ(f.mover.moves.back(), (Point{last.x + dx, last.y})) << "on from the last motion";
+    }
 }
 
 }  // namespace

@@ -17,6 +17,16 @@ add_library(pendrel_keys_x11 STATIC
 target_link_libraries(pendrel_keys_x11 PUBLIC pendrel_core Qt6::Gui PkgConfig::PENDREL_XCB)
 pendrel_warnings(pendrel_keys_x11)
 
+# KDE Plasma's own ways over the session bus: the two keys through KGlobalAccel, and the
+# pointer's position from a KWin script. moc for the one slot KGlobalAccel's signal needs.
+add_library(pendrel_kde STATIC
+  qt/global_keys_kde.cpp
+  qt/kwin_cursor_kde.cpp
+)
+set_target_properties(pendrel_kde PROPERTIES AUTOMOC ON)
+target_link_libraries(pendrel_kde PUBLIC pendrel_core Qt6::DBus)
+pendrel_warnings(pendrel_kde)
+
 add_library(pendrel_qt STATIC
   posix/file_ops_posix.cpp
   qt/about_qt.cpp
@@ -31,7 +41,7 @@ add_library(pendrel_qt STATIC
   x11/desktop_x11.cpp
   x11/motion_events_x11.cpp
 )
-target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 Qt6::Widgets Qt6::Network
+target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 pendrel_kde Qt6::Widgets Qt6::Network
                                         PkgConfig::PENDREL_XCB PkgConfig::PENDREL_FONTCONFIG
                                  PRIVATE Qt6::DBus PkgConfig::PENDREL_GIO)
 # The window's icon and the About dialog's pointing hand, read by Qt's own ico image reader.

@@ -125,8 +125,8 @@ std::string KeyActionName(int16_t mode) {
     }
     std::string_view caption = item->caption;
     // "マウス移動開始(&S)": the access key is the menu's business, not the name's.
-    if (const size_t open = caption.rfind("(&"); open != std::string_view::npos &&
-                                                 caption.ends_with(')')) {
+    if (const size_t open = caption.rfind("(&");
+        open != std::string_view::npos && caption.ends_with(')')) {
         caption = caption.substr(0, open);
     }
     return std::string(caption);

@@ -178,10 +178,9 @@ bool KGlobalAccelKeyGrabber::Register(int16_t mode) {
 
 std::optional<QList<int>> KGlobalAccelKeyGrabber::SetShortcut(int16_t mode,
                                                               const QList<int>& keys) {
-    const QDBusMessage reply = Call(
-        m_bus, kPath, kInterface, QStringLiteral("setShortcut"),
-        {QVariant::fromValue(ActionId(mode)), QVariant::fromValue(keys),
-         QVariant::fromValue(kSetPresent | kNoAutoloading)});
+    const QDBusMessage reply = Call(m_bus, kPath, kInterface, QStringLiteral("setShortcut"),
+                                    {QVariant::fromValue(ActionId(mode)), QVariant::fromValue(keys),
+                                     QVariant::fromValue(kSetPresent | kNoAutoloading)});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return std::nullopt;
     }
@@ -201,9 +200,8 @@ bool KGlobalAccelKeyGrabber::Listen() {
     }
     const QString path = qdbus_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
     if (path.isEmpty() ||
-        !m_bus.connect(kService, path, kComponentInterface,
-                       QStringLiteral("globalShortcutPressed"), this,
-                       SLOT(OnShortcutPressed(QString, QString, qlonglong)))) {
+        !m_bus.connect(kService, path, kComponentInterface, QStringLiteral("globalShortcutPressed"),
+                       this, SLOT(OnShortcutPressed(QString, QString, qlonglong)))) {
         return false;
     }
     m_componentPath = path;

@@ -222,8 +222,9 @@ bool KWinCursorReader::Load() {
         CallScripting(kScriptingPath, kScriptingInterface, QStringLiteral("unloadScript"),
                       {kScriptName});
     }
-    const QDBusMessage load = CallScripting(kScriptingPath, kScriptingInterface,
-                                            QStringLiteral("loadScript"), {m_scriptFile, kScriptName});
+    const QDBusMessage load =
+        CallScripting(kScriptingPath, kScriptingInterface, QStringLiteral("loadScript"),
+                      {m_scriptFile, kScriptName});
     if (load.type() != QDBusMessage::ReplyMessage || load.arguments().isEmpty()) {
         return false;
     }
@@ -234,8 +235,8 @@ bool KWinCursorReader::Load() {
     }
     // The script's own object runs it alone; /Scripting's start() would also start every
     // other script loaded and not yet running.
-    const QDBusMessage run = CallScripting(QStringLiteral("/%1").arg(id), kScriptInterface,
-                                           QStringLiteral("run"), {});
+    const QDBusMessage run =
+        CallScripting(QStringLiteral("/%1").arg(id), kScriptInterface, QStringLiteral("run"), {});
     if (run.type() != QDBusMessage::ReplyMessage) {
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -35,6 +36,9 @@ QString CursorScript(const QString& service, const QString& path, const QString&
 // written into $XDG_RUNTIME_DIR, which must be the user's own; the reader unloads the script
 // and removes the file when destroyed.
 //
+// One reader per session: the script has one name, and a new reader replaces a script of that
+// name an earlier run left loaded (it was killed before it could unload it).
+//
 // Lives on the thread that owns `bus` (the GUI thread): the reports come in as its event loop
 // reads them. Construction waits for KWin's answers, each at most kCallTimeoutMs.
 class KWinCursorReader final {
@@ -62,8 +66,8 @@ private:
 
     bool Load();
     void Unload();
-    QDBusMessage CallScripting(const QString& path, const QString& interface,
-                               const QString& method, const QList<QVariant>& arguments);
+    QDBusMessage CallScripting(const QString& path, const QString& interface, const QString& method,
+                               const QList<QVariant>& arguments);
 
     QDBusConnection m_bus;
     QString m_kwinOwner;  // the unique name whose calls count

@@ -26,10 +26,14 @@ TEST(KdeKeyCode, EveryListKeyIsTheNumberQtGivesItsName) {
         const char* name;
     };
     const Row rows[] = {
-        {StartHotKey(0), "Ctrl+Shift+F1"}, {StartHotKey(1), "Ctrl+Shift+F2"},
-        {StartHotKey(2), "Ctrl+Shift+F3"}, {StartHotKey(3), "Ctrl+Shift+F4"},
-        {StopHotKey(0), "Esc"},            {StopHotKey(1), "Ctrl+Shift+F5"},
-        {StopHotKey(2), "Ctrl+Shift+F6"},  {StopHotKey(3), "Ctrl+Shift+F7"},
+        {StartHotKey(0), "Ctrl+Shift+F1"},
+        {StartHotKey(1), "Ctrl+Shift+F2"},
+        {StartHotKey(2), "Ctrl+Shift+F3"},
+        {StartHotKey(3), "Ctrl+Shift+F4"},
+        {StopHotKey(0), "Esc"},
+        {StopHotKey(1), "Ctrl+Shift+F5"},
+        {StopHotKey(2), "Ctrl+Shift+F6"},
+        {StopHotKey(3), "Ctrl+Shift+F7"},
         {StopHotKey(4), "Ctrl+Shift+F8"},
     };
     for (const Row& row : rows) {

@@ -51,8 +51,9 @@ public:
     // key for it); the other key is. A key that is ours already stays as it is.
     void GrabKeys(std::optional<KeyChord> start, std::optional<KeyChord> stop,
                   HotKeyTarget& target) override;
-    // Leaves both actions without a key, so that another program can take the keys at once.
-    // The actions stay listed in the desktop's shortcut settings under the program's name.
+    // Leaves both actions without a key, so that another program can take the keys at once
+    // (an inactive action would still hold its key against every other program). The actions
+    // stay registered, keyless.
     void ReleaseKeys() override;
 
 private slots:

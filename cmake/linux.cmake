@@ -19,6 +19,16 @@ pendrel_warnings(pendrel_keys_x11)
 
 include(cmake/wayland.cmake)
 
+# KDE Plasma's own ways over the session bus: the two keys through KGlobalAccel, and the
+# pointer's position from a KWin script. moc for the one slot KGlobalAccel's signal needs.
+add_library(pendrel_kde STATIC
+  qt/global_keys_kde.cpp
+  qt/kwin_cursor_kde.cpp
+)
+set_target_properties(pendrel_kde PROPERTIES AUTOMOC ON)
+target_link_libraries(pendrel_kde PUBLIC pendrel_core Qt6::DBus)
+pendrel_warnings(pendrel_kde)
+
 add_library(pendrel_qt STATIC
   posix/file_ops_posix.cpp
   qt/about_qt.cpp
@@ -33,7 +43,7 @@ add_library(pendrel_qt STATIC
   x11/desktop_x11.cpp
   x11/motion_events_x11.cpp
 )
-target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 pendrel_wayland
+target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 pendrel_kde pendrel_wayland
                                         Qt6::Widgets Qt6::Network
                                         PkgConfig::PENDREL_XCB PkgConfig::PENDREL_FONTCONFIG
                                  PRIVATE Qt6::DBus PkgConfig::PENDREL_GIO)

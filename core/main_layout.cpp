@@ -115,4 +115,21 @@ const MenuItemLayout* MenuItemFor(uint16_t command) {
     return nullptr;
 }
 
+std::string KeyActionName(int16_t mode) {
+    if (mode != 0 && mode != 1) {
+        return {};
+    }
+    const MenuItemLayout* item = MenuItemFor(CommandNumber(MenuCommand::kExeMouse, mode));
+    if (item == nullptr) {
+        return {};
+    }
+    std::string_view caption = item->caption;
+    // "マウス移動開始(&S)": the access key is the menu's business, not the name's.
+    if (const size_t open = caption.rfind("(&");
+        open != std::string_view::npos && caption.ends_with(')')) {
+        caption = caption.substr(0, open);
+    }
+    return std::string(caption);
+}
+
 }  // namespace pendrel

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -159,5 +160,10 @@ const std::vector<MenuLayout>& MainMenus();
 
 // The item a command number stands for; nullptr for a number no item has.
 const MenuItemLayout* MenuItemFor(uint16_t command);
+
+// What the start key (mode 0) or the stop key (mode 1) does, in the Run menu's own words
+// without the access key, for a desktop that lists the program's shortcuts by name; empty for
+// another mode.
+std::string KeyActionName(int16_t mode);
 
 }  // namespace pendrel

@@ -28,6 +28,10 @@ need=(
   "appstreamcli:appstream"
   # The native program's end-to-end tests put its icon into an XEmbed tray host.
   "trayer:trayer"
+  # The KDE backends' tests run a headless KWin (its KGlobalAccel and scripting inside),
+  # which finds the test's desktop entry through KDE's service cache.
+  "kwin_wayland:kwin-wayland"
+  "kbuildsycoca5:libkf5service-bin"
 )
 # Package-only checks: no command to look for.
 need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
@@ -47,7 +51,10 @@ need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
            libglib2.0-dev dbus-bin dbus-daemon shared-mime-info
            # The end-to-end tests read the native program's windows as a screen reader does,
            # over a private accessibility bus (AT-SPI), with Debian's Python reader of it.
-           at-spi2-core python3-pyatspi)
+           at-spi2-core python3-pyatspi
+           # The KDE backends' tests type keys and move the pointer through KWin's fake
+           # input: libwayland-client, wayland-scanner and Plasma's protocol files.
+           libwayland-dev plasma-wayland-protocols)
 
 missing=()
 for pair in "${need[@]}"; do

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/key_dispatch.h"
+#include "core/main_layout.h"
 #include "core/option_lists.h"
 
 namespace pendrel {
@@ -129,6 +130,24 @@ TEST(KeyDispatch, HandsPressesOnOneAtATimeAndEndsEachHandling) {
     EXPECT_EQ(ended, 3);
     EXPECT_TRUE(dispatch.Press(kStartKeyMode));
     EXPECT_EQ(target.modes.size(), 4u);
+}
+
+// The names a desktop lists the two keys by are the Run menu's items, without "(&S)".
+TEST(KeyActionName, IsTheRunMenusWordsWithoutTheAccessKey) {
+    struct Row {
+        int16_t mode;
+        const char* name;
+    };
+    const Row rows[] = {
+        {kStartKeyMode, "マウス移動開始"},
+        {kStopKeyMode, "マウス移動終了"},
+        {-1, ""},
+        {2, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        EXPECT_EQ(KeyActionName(row.mode), row.name);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ PointerBackend ChoosePointerBackend(const SessionOffer& offer) {
     return offer.x11 ? PointerBackend::kXwaylandOnly : PointerBackend::kNone;
 }
 
+KeyBackend ChooseKeyBackend(const SessionOffer& offer) {
+    return offer.wayland && offer.kdeGlobalShortcuts ? KeyBackend::kKdeGlobalShortcuts
+                                                     : KeyBackend::kX11Grab;
+}
+
 bool CompositorSeesMotion(PointerBackend backend) {
     switch (backend) {
         case PointerBackend::kXTest:

@@ -13,6 +13,7 @@ struct SessionOffer {
     bool kdeFakeInput = false;        // KWin's org_kde_kwin_fake_input
     bool wlrVirtualPointer = false;   // wlroots' zwlr_virtual_pointer_manager_v1
     bool gnomeRemoteDesktop = false;  // GNOME's remote-desktop input
+    bool kdeGlobalShortcuts = false;  // KDE's KGlobalAccel on the session bus
 };
 
 // How the pointer is moved.
@@ -33,6 +34,17 @@ PointerBackend ChoosePointerBackend(const SessionOffer& offer);
 // Whether the compositor itself sees what `backend` does: the screen saver, the lock screen
 // and "away" statuses then see activity.
 bool CompositorSeesMotion(PointerBackend backend);
+
+// How the two system-wide keys are taken.
+enum class KeyBackend {
+    kX11Grab,            // passive grabs on the X root window (in Xwayland: only while an X
+                         // window has the focus)
+    kKdeGlobalShortcuts, // KGlobalAccel, which sees every key of a Plasma Wayland session
+};
+
+// KGlobalAccel on a Wayland session that has it; X grabs everywhere else (on X11 they see
+// every key, also under Plasma).
+KeyBackend ChooseKeyBackend(const SessionOffer& offer);
 
 // What the program says once at start where nothing it can do reaches the compositor (a
 // Wayland session offering none of the ways above): the motion then runs in Xwayland only.

@@ -1,6 +1,8 @@
 #include "qt/program_qt.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include "core/main_layout.h"
 #include "qt/desktop_qt.h"
 #include "qt/font_check_qt.h"
+#include "qt/global_keys_kde.h"
 #include "x11/display_x11.h"
 
 namespace pendrel {
@@ -92,20 +95,53 @@ void StdioConsole::Complain(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-SessionPointer::SessionPointer() : m_x11(PrimaryScreenPixels()) {
-    m_wayland = WaylandSession::Connect();
-    const SessionOffer offer{
-        .wayland = m_wayland != nullptr || !Environment("WAYLAND_DISPLAY").empty(),
-        .x11 = true,
-        .kdeFakeInput = m_wayland && m_wayland->OffersKdeFakeInput(),
-        .wlrVirtualPointer = m_wayland && m_wayland->OffersWlrVirtualPointer(),
-    };
-    m_backend = ChoosePointerBackend(offer);
+SessionFound SessionFound::Find() {
+    SessionFound found;
+    found.wayland = WaylandSession::Connect();
+    SessionOffer& offer = found.offer;
+    offer.wayland = found.wayland != nullptr || !Environment("WAYLAND_DISPLAY").empty();
+    offer.x11 = true;  // the program runs only where it found its X display
+    offer.kdeFakeInput = found.wayland && found.wayland->OffersKdeFakeInput();
+    offer.wlrVirtualPointer = found.wayland && found.wayland->OffersWlrVirtualPointer();
+    if (offer.wayland) {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        offer.kdeGlobalShortcuts =
+            bus.isConnected() && bus.interface()->isServiceRegistered("org.kde.kglobalaccel");
+    }
+    return found;
+}
+
+// The Wayland mover, with each new position KWin's script reports as a sighting of the real
+// pointer (the KeptPointer tells the program's own motions from the user's hand).
+class SessionPointer::ReportedMover final : public Desktop {
+public:
+    ReportedMover(Desktop& mover, const KWinCursorReader* reader)
+        : m_mover(mover), m_reader(reader) {}
+
+    std::optional<Rect> QueryWorkArea() override { return m_mover.QueryWorkArea(); }
+    std::optional<Point> GetCursorPos() override {
+        const std::optional<Point> reported = m_reader ? m_reader->Position() : std::nullopt;
+        if (!reported || reported == m_lastReported) {
+            return std::nullopt;
+        }
+        m_lastReported = reported;
+        return reported;
+    }
+    bool SetCursorPos(Point pointer) override { return m_mover.SetCursorPos(pointer); }
+
+private:
+    Desktop& m_mover;
+    const KWinCursorReader* m_reader;
+    std::optional<Point> m_lastReported;
+};
+
+SessionPointer::SessionPointer(SessionFound session)
+    : m_backend(ChoosePointerBackend(session.offer)), m_x11(PrimaryScreenPixels()) {
     if (m_backend != PointerBackend::kKdeFakeInput &&
         m_backend != PointerBackend::kWlrVirtualPointer) {
-        m_wayland.reset();
         return;
     }
+    m_wayland = std::move(session.wayland);
     // Where Xwayland has its primary screen, which it lays out as the compositor does.
     m_waylandPointer = std::make_unique<WaylandPointer>(
         *m_wayland, m_backend, []() -> std::optional<Point> {
@@ -114,7 +150,11 @@ SessionPointer::SessionPointer() : m_x11(PrimaryScreenPixels()) {
             }
             return std::nullopt;
         });
-    m_kept = std::make_unique<KeptPointer>(*m_waylandPointer);
+    if (m_backend == PointerBackend::kKdeFakeInput) {
+        m_reader = std::make_unique<KWinCursorReader>();
+    }
+    m_mover = std::make_unique<ReportedMover>(*m_waylandPointer, m_reader.get());
+    m_kept = std::make_unique<KeptPointer>(*m_mover);
     m_waylandEvents = std::make_unique<QSocketNotifier>(m_wayland->Descriptor(),
                                                         QSocketNotifier::Read);
     QObject::connect(m_waylandEvents.get(), &QSocketNotifier::activated, [this] {
@@ -132,6 +172,22 @@ void SessionPointer::Sighted(Point pointer) {
         m_kept->Sighted(pointer);
     }
 }
+
+namespace {
+
+std::unique_ptr<KeyGrabber> MakeKeyGrabber(KeyBackend backend) {
+    if (backend == KeyBackend::kKdeGlobalShortcuts) {
+        return std::make_unique<KGlobalAccelKeyGrabber>();
+    }
+    return std::make_unique<QtX11KeyGrabber>();
+}
+
+}  // namespace
+
+QtServices::QtServices(SessionFound session)
+    : keyBackend(ChooseKeyBackend(session.offer)),
+      pointer(std::move(session)),
+      keys(MakeKeyGrabber(keyBackend)) {}
 
 std::unique_ptr<QtFrontEnd> QtFrontEnd::Open(int& argc, char** argv) {
     // The pointer and the keys are X calls: always the xcb platform, also under a Wayland
@@ -170,7 +226,7 @@ QtFrontEnd::~QtFrontEnd() {
 }
 
 frmMain* QtFrontEnd::MakeForm() {
-    m_services = std::make_unique<QtServices>();
+    m_services = std::make_unique<QtServices>(SessionFound::Find());
     m_window = std::make_unique<QtMainWindow>(
         m_services->Form(), LinuxProgramPaths(QCoreApplication::applicationFilePath().toStdString(),
                                               Environment("XDG_CONFIG_HOME"), Environment("HOME")));

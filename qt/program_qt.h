@@ -12,6 +12,7 @@
 #include "core/ports/program_front_end.h"
 #include "core/profile_file.h"
 #include "qt/key_grabber_qt.h"
+#include "qt/kwin_cursor_kde.h"
 #include "qt/main_window_qt.h"
 #include "qt/session_end_qt.h"
 #include "qt/single_instance_qt.h"
@@ -22,12 +23,21 @@
 
 namespace pendrel {
 
+// What the session offers this program, found out at start: the environment, the
+// interfaces the compositor advertises to it, the services on the session bus.
+struct SessionFound {
+    SessionOffer offer;
+    std::unique_ptr<WaylandSession> wayland;  // the connection, on a Wayland session
+
+    static SessionFound Find();
+};
+
 // The pointer as the session lets this program move it: XTest on an X11 session; on a
 // Wayland one, the compositor's own pointer through what it offers (kept by the program,
-// which cannot read it there), else XTest in Xwayland alone.
+// which reads it there only through KWin's script), else XTest in Xwayland alone.
 class SessionPointer {
 public:
-    SessionPointer();
+    explicit SessionPointer(SessionFound session);
     ~SessionPointer();
     SessionPointer(const SessionPointer&) = delete;
     SessionPointer& operator=(const SessionPointer&) = delete;
@@ -38,22 +48,29 @@ public:
     void Sighted(Point pointer);
 
 private:
+    class ReportedMover;
+
+    PointerBackend m_backend;
     X11Desktop m_x11;
     std::unique_ptr<WaylandSession> m_wayland;
     std::unique_ptr<QSocketNotifier> m_waylandEvents;
     std::unique_ptr<WaylandPointer> m_waylandPointer;
+    std::unique_ptr<KWinCursorReader> m_reader;
+    std::unique_ptr<ReportedMover> m_mover;
     std::unique_ptr<KeptPointer> m_kept;
-    PointerBackend m_backend = PointerBackend::kXTest;
 };
 
 // What the Linux program's form works with besides its window.
 struct QtServices {
+    explicit QtServices(SessionFound session);
+
+    KeyBackend keyBackend;
     SessionPointer pointer;
     FileProfile profile;
-    QtX11KeyGrabber keys;
+    std::unique_ptr<KeyGrabber> keys;
     QtUtilities utilities;
 
-    FormServices Form() { return FormServices{pointer.Pointer(), profile, keys, utilities}; }
+    FormServices Form() { return FormServices{pointer.Pointer(), profile, *keys, utilities}; }
 };
 
 // The command line as the Linux program reads it: the arguments after its name, without the

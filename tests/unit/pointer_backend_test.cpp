@@ -63,6 +63,27 @@ TEST(ChoosePointerBackendTest, WaylandSessionsTakeWhatTheCompositorOffersInOrder
     }
 }
 
+TEST(ChooseKeyBackendTest, KGlobalAccelOnlyOnAWaylandSessionThatHasIt) {
+    using enum KeyBackend;
+    const struct {
+        const char* name;
+        SessionOffer offer;
+        KeyBackend keys;
+    } cases[] = {
+        {"Plasma on Wayland", {.wayland = true, .x11 = true, .kdeGlobalShortcuts = true},
+         kKdeGlobalShortcuts},
+        {"Plasma on X11: the root window sees every key",
+         {.x11 = true, .kdeGlobalShortcuts = true},
+         kX11Grab},
+        {"sway", {.wayland = true, .x11 = true, .wlrVirtualPointer = true}, kX11Grab},
+        {"X11", {.x11 = true}, kX11Grab},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ChooseKeyBackend(row.offer), row.keys);
+    }
+}
+
 // Moves to absolute positions and reads nothing, but a sighting queued by the test.
 class BlindMover final : public Desktop {
 public:

@@ -28,6 +28,11 @@ need=(
   "appstreamcli:appstream"
   # The native program's end-to-end tests put its icon into an XEmbed tray host.
   "trayer:trayer"
+  # Headless Wayland compositors with Xwayland for the end-to-end tests (the tests run them
+  # as a system user of their own, which they make when missing).
+  "sway:sway"
+  "kwin_wayland:kwin-wayland"
+  "Xwayland:xwayland"
 )
 # Package-only checks: no command to look for.
 need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
@@ -47,7 +52,13 @@ need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
            libglib2.0-dev dbus-bin dbus-daemon shared-mime-info
            # The end-to-end tests read the native program's windows as a screen reader does,
            # over a private accessibility bus (AT-SPI), with Debian's Python reader of it.
-           at-spi2-core python3-pyatspi)
+           at-spi2-core python3-pyatspi
+           # The tests' native Wayland client: libwayland-client and wayland-scanner, the
+           # protocols' XML files, xkbcommon for a standard keymap of its virtual keyboard,
+           # and kbuildsycoca5, which lets KWin find the desktop entries that open its fake
+           # input to the client.
+           libwayland-dev wayland-protocols plasma-wayland-protocols libxkbcommon-dev
+           libkf5service-bin)
 
 missing=()
 for pair in "${need[@]}"; do

@@ -36,6 +36,8 @@ def exercise(session_class, probe):
         display, session_dir = session.display, session.session_dir
         print(f"  {session.name} up in {session.started_in:.2f} s: WAYLAND_DISPLAY="
               f"{session.wayland_display} DISPLAY={display}", flush=True)
+        x_sockets = session.x_listeners()
+        check(x_sockets, f"the session's Xwayland listens on {display}")
         _, out, _ = session.run(["xdotool", "getdisplaygeometry"])
         check(out.split() == ["1024", "768"], "its Xwayland answers the session's user",
               out.strip())
@@ -92,8 +94,8 @@ def exercise(session_class, probe):
 
     left = session.leftovers(session_dir)
     check(not left, "nothing of the session runs after its end", left)
-    check(wait_for(lambda: not session._x_socket_ours(display), 5)
-          and not Path(session_dir).exists(), "its X socket and folders are gone")
+    check(wait_for(lambda: not x_sockets & session.x_listeners(display), 5)
+          and not Path(session_dir).exists(), "its X sockets and folders are gone")
     return (f"up in {session.started_in:.2f} s, {len(POINTS)} points exact, idle after "
             + ", ".join(f"{kind} {delay:.0f} ms" for kind, delay in delays.items()))
 

@@ -34,7 +34,7 @@ import time
 from collections import namedtuple
 from pathlib import Path
 
-from hosts import HostError, _exit_on_signal, check, wait_for  # noqa: F401 (check: for tests)
+from hosts import HostError, _exit_on_signal, wait_for
 
 # The user the compositors run as when the tests run as root.
 SESSION_USER = os.environ.get("PENDREL_E2E_USER", "pendrel-e2e")
@@ -42,6 +42,9 @@ X11_SOCKETS = Path("/tmp/.X11-unix")
 # Every process a session starts carries this in its environment, so that what escaped its
 # process group (sway's `exec` children, services a bus started) is found and ended with it.
 MARKER = "PENDREL_WAYLAND_SESSION"
+# The test process that owns the session: a session whose owner is gone (killed outright, as a
+# test runner's timeout may do) is ended by the next one that starts.
+OWNER = "PENDREL_WAYLAND_OWNER"
 
 
 def session_user():
@@ -106,6 +109,33 @@ def _marked(marker_value, uid):
         except OSError:
             pass  # gone, or not ours to read
     return found
+
+
+def _end_orphaned_sessions(uid):
+    """Kills what sessions of earlier test processes left running: processes of `uid` whose
+    owner process no longer runs. Removes those sessions' folders."""
+    orphans, folders = [], set()
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if entry.stat().st_uid != uid:
+                continue
+            env = _environ(entry.name)
+        except OSError:
+            continue
+        owner = env.get(OWNER, "")
+        if MARKER in env and owner.isdigit() and _gone(int(owner)):
+            orphans.append(int(entry.name))
+            folders.add(env[MARKER])
+    for pid in orphans:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    for folder in folders:
+        if Path(folder).name.startswith("pendrel-"):
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 def _gone(pid):
@@ -291,6 +321,7 @@ class WaylandSession:
             self._old_sigterm = signal.signal(signal.SIGTERM, _exit_on_signal)
         try:
             self.user = session_user()
+            _end_orphaned_sessions(self.user.pw_uid)
             self.session_dir = Path(tempfile.mkdtemp(prefix=f"pendrel-{self.name}-"))
             self.session_dir.chmod(0o755)  # the user reaches its folders and the config
             self.runtime_dir = self.session_dir / "runtime"
@@ -361,6 +392,7 @@ class WaylandSession:
             "XDG_DATA_DIRS": f"{self.session_dir / 'data'}:/usr/local/share:/usr/share",
             "XDG_CACHE_HOME": str(self.session_dir / "cache"),
             MARKER: str(self.session_dir),
+            OWNER: str(os.getpid()),
         }
         return env
 
@@ -494,9 +526,28 @@ class WaylandSession:
                 return path.name
         return None
 
+    def x_listeners(self, display=None):
+        """The inodes of the listening sockets of X display ":N" (its file in /tmp/.X11-unix
+        and the abstract one of the same name), whoever holds them."""
+        match = re.fullmatch(r":(\d+)", display or self.display or "")
+        if not match:
+            return set()
+        path = str(X11_SOCKETS / f"X{match.group(1)}")
+        inodes = set()
+        with open("/proc/net/unix") as table:
+            next(table)
+            for line in table:
+                fields = line.split()
+                # Flags 00010000: a listening socket.
+                if len(fields) >= 8 and fields[3] == "00010000" and fields[7].lstrip("@") == path:
+                    inodes.add(fields[6])
+        return inodes
+
     def _x_socket_ours(self, display):
-        """Whether display ":N" is served by a socket of the session's user: other X servers
-        on this machine belong to other work and must never get our input."""
+        """Whether display ":N" is served by this session: its socket file belongs to the
+        session's user and the compositor or one of its children holds its listening socket.
+        Other X servers on this machine belong to other work (some under the same user) and
+        must never get our input."""
         match = re.fullmatch(r":(\d+)", display or "")
         if not match:
             return False
@@ -504,7 +555,16 @@ class WaylandSession:
             info = (X11_SOCKETS / f"X{match.group(1)}").stat()
         except OSError:
             return False
-        return stat.S_ISSOCK(info.st_mode) and info.st_uid == self.user.pw_uid
+        if not stat.S_ISSOCK(info.st_mode) or info.st_uid != self.user.pw_uid:
+            return False
+        held = {f"socket:[{inode}]" for inode in self.x_listeners(display)}
+        for pid in [self._compositor.pid, *_descendants(self._compositor.pid)]:
+            try:
+                if any(os.readlink(fd) in held for fd in Path(f"/proc/{pid}/fd").iterdir()):
+                    return True
+            except OSError:
+                continue  # gone, or a descriptor closed while we looked
+        return False
 
 
 class SwaySession(WaylandSession):
@@ -561,8 +621,7 @@ class SwaySession(WaylandSession):
         self.display = self._wait(lambda: told.is_file() and told.read_text().strip(), deadline,
                                   "DISPLAY from sway")
         if not self._x_socket_ours(self.display):
-            raise HostError(f"sway's DISPLAY {self.display} is not a socket of "
-                            f"{self.user.pw_name}")
+            raise HostError(f"sway's DISPLAY {self.display} is not served by this session")
 
 
 class KWinSession(WaylandSession):
@@ -661,7 +720,7 @@ class KWinSession(WaylandSession):
         # KWin starts Xwayland once its own start is through.
         self.display, self.xauthority = self._wait(self._xwayland, deadline, "Xwayland")
         self._wait(lambda: self._x_socket_ours(self.display), deadline,
-                   f"X socket of {self.user.pw_name} for {self.display}")
+                   f"X socket of this session for {self.display}")
 
 
 SESSIONS = {"sway": SwaySession, "kwin": KWinSession}

@@ -13,6 +13,7 @@ Usage: test_wayland_recorder.py WAYLAND_PROBE
 """
 import shutil
 import sys
+import threading
 from pathlib import Path
 
 from hosts import check, run_test, wait_for
@@ -27,6 +28,8 @@ IDLE_EARLY_MS = IDLE_MS * 0.05 + 20
 # Late by at most this much on a busy machine.
 IDLE_LATE_MS = 1500
 KEY_F8 = 66  # a function key: what a small hand-made keymap gets wrong
+KEY_F9, QT_KEY_F9 = 67, 0x01000038
+SHORTCUT = ["pendrel-e2e-harness", "check", "Pendrel end-to-end harness", "Check"]
 IDLE_PROTOCOLS = {"ext_idle_notifier_v1": "ext", "org_kde_kwin_idle": "kde"}
 
 
@@ -91,6 +94,8 @@ def exercise(session_class, probe):
             check(abs(resumed.ms - motion.ms) < 500,
                   f"resumed ({kind}) with the next motion ({resumed.ms - motion.ms:+.1f} ms)")
         session.end_process(mover)
+        if session_class is KWinSession:
+            shortcut_fires(session, probe)
 
     left = session.leftovers(session_dir)
     check(not left, "nothing of the session runs after its end", left)
@@ -98,6 +103,41 @@ def exercise(session_class, probe):
           and not Path(session_dir).exists(), "its X sockets and folders are gone")
     return (f"up in {session.started_in:.2f} s, {len(POINTS)} points exact, idle after "
             + ", ".join(f"{kind} {delay:.0f} ms" for kind, delay in delays.items()))
+
+
+def shortcut_fires(session, probe):
+    """A key the probe types into its own focused window fires a KGlobalAccel shortcut, as
+    the program's start key will be pressed in its KWin tests; KWin keeps the press from the
+    window."""
+    watch = session.start_program(
+        "dbus-monitor", "--session",
+        "type='signal',interface='org.kde.kglobalaccel.Component',member='globalShortcutPressed'")
+    signals = []
+    threading.Thread(target=_collect, args=(watch.stdout, signals), daemon=True).start()
+    # Once a monitor, dbus-monitor loses its own name: from then on it sees the signals.
+    check(wait_for(lambda: any("member=NameLost" in line for line in signals), 10),
+          "dbus-monitor watches the session bus")
+    ids = "array:string:" + ",".join(SHORTCUT)
+    call = ["dbus-send", "--session", "--print-reply", "--dest=org.kde.kglobalaccel",
+            "/kglobalaccel"]
+    session.run([*call, "org.kde.KGlobalAccel.doRegister", ids])
+    # SetPresent (2) makes the action live, NoAutoloading (4) takes the keys given.
+    _, out, _ = session.run([*call, "org.kde.KGlobalAccel.setShortcut", ids,
+                             f"array:int32:{QT_KEY_F9}", "uint32:6"])
+    check(str(QT_KEY_F9) in out, "KGlobalAccel took F9 for the check's action", out.strip())
+    typist = session.start_recorder(probe, type_key=KEY_F9)
+    typist.wait("typed", 20)
+    fired = wait_for(lambda: any(f'string "{SHORTCUT[1]}"' in line for line in signals), 5)
+    session.end_process(watch)
+    check(fired, "the typed F9 fired the KGlobalAccel shortcut")
+    check((KEY_F9, "pressed") not in [e.values for e in typist.named("key")],
+          "the window did not get the press of the shortcut's key")
+    session.end_process(typist)
+
+
+def _collect(stream, into):
+    for line in stream:
+        into.append(line)
 
 
 def main():

@@ -421,17 +421,21 @@ class WaylandSession:
                                 cwd=cwd or self.session_dir / "home", start_new_session=True,
                                 **as_user)
 
-    def start_program(self, program, *args, env=None, stdin=subprocess.DEVNULL):
+    def start_program(self, program, *args, env=None, stdin=subprocess.DEVNULL,
+                      stdout=subprocess.PIPE, stderr=subprocess.PIPE):
         """Starts `program` with `args` inside the session, as its user, with its standard
-        output and error as text pipes; returns the Popen, ended with the session (or by
-        `end_process`). `env` adds to (or, with None values, takes from) `self.env`."""
+        output and error as text pipes unless told otherwise (a pipe nobody reads stops a
+        program that writes much: pass DEVNULL or a file then); returns the Popen, ended with
+        the session (or by `end_process`). `env` adds to (or, with None values, takes from)
+        `self.env`."""
         full = self.env
         for key, value in (env or {}).items():
             if value is None:
                 full.pop(key, None)
             else:
                 full[key] = str(value)
-        proc = self._popen([program, *args], env=full, stdin=stdin)
+        proc = self._popen([program, *args], env=full, stdin=stdin, stdout=stdout,
+                           stderr=stderr)
         self._processes.append(proc)
         return proc
 

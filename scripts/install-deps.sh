@@ -28,9 +28,12 @@ need=(
   "appstreamcli:appstream"
   # The native program's end-to-end tests put its icon into an XEmbed tray host.
   "trayer:trayer"
-  # The KDE backends' tests run a headless KWin (its KGlobalAccel and scripting inside),
-  # which finds the test's desktop entry through KDE's service cache.
+  # Headless Wayland compositors with Xwayland for the end-to-end tests (the tests run them
+  # as a system user of their own, which they make when missing); KWin holds KGlobalAccel
+  # and its scripting, and finds desktop entries through KDE's service cache.
+  "sway:sway"
   "kwin_wayland:kwin-wayland"
+  "Xwayland:xwayland"
   "kbuildsycoca5:libkf5service-bin"
 )
 # Package-only checks: no command to look for.
@@ -52,9 +55,10 @@ need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
            # The end-to-end tests read the native program's windows as a screen reader does,
            # over a private accessibility bus (AT-SPI), with Debian's Python reader of it.
            at-spi2-core python3-pyatspi
-           # The KDE backends' tests type keys and move the pointer through KWin's fake
-           # input: libwayland-client, wayland-scanner and Plasma's protocol files.
-           libwayland-dev plasma-wayland-protocols)
+           # The Wayland backends and the tests' native Wayland client: libwayland-client and
+           # wayland-scanner, the protocols' XML files, xkbcommon for a standard keymap of the
+           # client's virtual keyboard.
+           libwayland-dev wayland-protocols plasma-wayland-protocols libxkbcommon-dev)
 
 missing=()
 for pair in "${need[@]}"; do

@@ -3,9 +3,10 @@
 //
 //   wayland_probe globals
 //       prints "global NAME VERSION" for each global the compositor shows this client
-//   wayland_probe record [--idle MS] [--type-key CODE]
+//   wayland_probe record [--idle MS] [--type-key CODE[+CODE...]]
 //       maps a fullscreen surface and prints one line per event it receives until it is
-//       ended; with --type-key, types that evdev key once its own surface has the focus
+//       ended; with --type-key, types that evdev key once its own surface has the focus (a
+//       chord: the keys pressed in order and released the other way round)
 //   wayland_probe move [--extent W,H] [X,Y ...]
 //       moves the compositor's pointer absolutely to each layout point in turn, or to the
 //       "X Y" points of its standard input, one per line, until end of input
@@ -117,6 +118,7 @@ struct Probe {
   wl_keyboard* m_keyboard = nullptr;
   bool m_focused = false;
   std::optional<uint32_t> m_typeKey;
+  std::vector<uint32_t> m_chord;  // what --type-key presses, in order
   bool m_typed = false;
   zwp_virtual_keyboard_v1* m_virtualKeyboard = nullptr;
   bool m_typistReady = false;
@@ -201,8 +203,10 @@ void TypeWhenFocused(Probe& probe) {
       !probe.m_typistReady)
     return;
   probe.m_typed = true;
-  SendKey(probe, *probe.m_typeKey, true);
-  SendKey(probe, *probe.m_typeKey, false);
+  for (const uint32_t code : probe.m_chord) SendKey(probe, code, true);
+  for (auto code = probe.m_chord.rbegin(); code != probe.m_chord.rend(); ++code) {
+    SendKey(probe, *code, false);
+  }
   wl_callback_add_listener(wl_display_sync(probe.m_display), &kTypedListener, &probe);
 }
 
@@ -628,7 +632,18 @@ int main(int argc, char** argv) {
     if (mode == "record" && arg == "--idle" && hasValue) {
       if (!(idleMs = ParseNumber(argv[++i])) || *idleMs == 0) return Misused();
     } else if (mode == "record" && arg == "--type-key" && hasValue) {
-      if (!(probe.m_typeKey = ParseNumber(argv[++i]))) return Misused();
+      // The chord's last key names it in the "typed" line.
+      std::string_view chord = argv[++i];
+      while (!chord.empty()) {
+        const size_t plus = chord.find('+');
+        const std::string code(chord.substr(0, plus));
+        const std::optional<uint32_t> number = ParseNumber(code.c_str());
+        if (!number) return Misused();
+        probe.m_chord.push_back(*number);
+        chord = plus == std::string_view::npos ? std::string_view() : chord.substr(plus + 1);
+      }
+      if (probe.m_chord.empty()) return Misused();
+      probe.m_typeKey = probe.m_chord.back();
     } else if (mode == "move" && arg == "--extent" && hasValue) {
       extent = ParsePair(argv[++i]);
       if (!extent || extent->first <= 0 || extent->second <= 0) return Misused();

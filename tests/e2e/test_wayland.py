@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""The native program on Wayland sessions, as the compositor itself sees it: headless sway
+(wlroots virtual pointer; driven by `pendrel --start` and `--stop`, as a sway user binds a
+key) and headless KWin (fake input; driven by the start and stop keys typed into another
+program's window, which reach the program through KGlobalAccel).
+
+On each: a native client that covers the output records the compositor's pointer; once
+started, every recorded step is the chosen size on both axes at a mean period of 50 ms
+± 5 %, and the compositor's idle notification stays away while nothing else sends input;
+a pointer moved by hand during the motion is taken up where the backend can read it (KWin)
+and overruled where it cannot (sway); once stopped, the pointer rests and the compositor goes
+idle. On a KWin that does not let the program use its fake input, the program says so at
+start.
+
+Usage: test_wayland.py PENDREL WAYLAND_PROBE
+"""
+import os
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+from hosts import check, run_test, wait_for
+from wayland_hosts import KWinSession, SwaySession
+
+# Both axes at 普通 (50 px), Shift+Ctrl+F1 starts, Escape stops.
+SETTINGS = "[Option]\r\nMOVE_1=0\r\nMOVE_2=2\r\nBUTTON_1=0\r\nBUTTON_2=0\r\n"
+STEP = 50
+PERIOD_MS = 50.0
+PERIOD_TOLERANCE = 0.05
+RUN_SECONDS = 3.0
+IDLE_MS = 1500              # far below the motion's run: an idle event would mean unseen motion
+IDLE_LATE_MS = 1500         # a busy machine's lateness
+HAND = (200, 300)           # where a hand puts the pointer during the motion
+# evdev codes typed through KWin's fake input.
+KEY_SHIFT, KEY_CONTROL, KEY_F1, KEY_ESCAPE = 42, 29, 59, 1
+START_CHORD = f"{KEY_SHIFT}+{KEY_CONTROL}+{KEY_F1}"
+UNSEEN_NOTICE = "lets no program move its pointer"
+
+
+def give_settings(session):
+    folder = Path(session.env["XDG_CONFIG_HOME"]) / "pendrel"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "Pendrel.ini").write_text(SETTINGS, encoding="utf-8")
+    for path in (folder.parent, folder, folder / "Pendrel.ini"):
+        os.chown(path, session.user.pw_uid, session.user.pw_gid)
+
+
+def start_pendrel(session, pendrel):
+    """The program in the session, as its user, once its window is on Xwayland."""
+    give_settings(session)
+    program = session.start_program(pendrel, stdout=subprocess.DEVNULL)
+    shown = wait_for(lambda: session.run(["xdotool", "search", "--name", "ペンドレル"],
+                                         check=False)[0] == 0 or program.poll() is not None, 30)
+    check(shown and program.poll() is None, "the program's window is up on Xwayland")
+    return program
+
+
+def steps_of(motions):
+    return [(b.values[0] - a.values[0], b.values[1] - a.values[1])
+            for a, b in zip(motions, motions[1:])]
+
+
+def check_motion(recorder, since, what):
+    """The motion the recorder saw after `since` ms: exact steps, a 50 ms period, no idle."""
+    first = recorder.wait("motion", 10, after=since)
+    time.sleep(RUN_SECONDS)
+    motions = recorder.named("motion", after=first.ms)
+    check(len(motions) >= RUN_SECONDS * 1000 / PERIOD_MS * 0.8,
+          f"{what}: the compositor saw the motion ({len(motions)} positions in "
+          f"{RUN_SECONDS:.0f} s)")
+    steps = steps_of(motions)
+    wrong = [s for s in steps if (abs(s[0]), abs(s[1])) != (STEP, STEP)]
+    check(not wrong, f"every one of {len(steps)} steps is {STEP} px on both axes", wrong[:10])
+    xs = {m.values[0] for m in motions}
+    ys = {m.values[1] for m in motions}
+    turned = any(a[0] != b[0] for a, b in zip(steps, steps[1:])) and \
+        any(a[1] != b[1] for a, b in zip(steps, steps[1:]))
+    check(turned and min(xs) >= 0 and max(xs) < 1024 and min(ys) >= 0 and max(ys) < 768,
+          "it turns on both axes inside the output",
+          f"x {min(xs)}..{max(xs)}, y {min(ys)}..{max(ys)}")
+    period = (motions[-1].ms - motions[0].ms) / (len(motions) - 1)
+    median = statistics.median(b.ms - a.ms for a, b in zip(motions, motions[1:]))
+    check(abs(period - PERIOD_MS) <= PERIOD_MS * PERIOD_TOLERANCE,
+          f"a mean period of {period:.2f} ms", f"median {median:.1f} ms")
+    idle = recorder.named("idle", after=first.ms)
+    check(not idle, f"the compositor stayed active for {RUN_SECONDS:.0f} s with a "
+          f"{IDLE_MS} ms idle timeout", idle)
+    return len(motions), period
+
+
+def check_hand(session, probe, recorder, follows):
+    """A hand moves the pointer during the motion: the next step starts from there where the
+    program reads the compositor's pointer, and from its own last position where it cannot."""
+    mover = session.start_mover(probe)
+    moved = mover.move_to(*HAND)
+    seen = recorder.wait("motion", 5, where=lambda e: e.values == (float(HAND[0]),
+                                                                  float(HAND[1])),
+                         after=moved.ms - 1000)
+    before = recorder.named("motion", after=seen.ms - 1000)
+    before = [m for m in before if m.ms < seen.ms]
+    after = recorder.wait("motion", 5, after=seen.ms)
+    session.end_process(mover)
+    dx = abs(after.values[0] - HAND[0])
+    dy = abs(after.values[1] - HAND[1])
+    if follows:
+        check((dx, dy) == (STEP, STEP), "the step after the hand starts where the hand left "
+              "the pointer", f"{HAND} -> {after.values}")
+    else:
+        last = before[-1].values if before else None
+        check(last is not None and (abs(after.values[0] - last[0]),
+                                    abs(after.values[1] - last[1])) == (STEP, STEP),
+              "the step after the hand goes on from the motion's own last position",
+              f"{last} -> hand {HAND} -> {after.values}")
+    return after.values
+
+
+def check_stopped(recorder, stopped_at, what):
+    """Nothing moves a tick after the stop, and the compositor goes idle."""
+    time.sleep(0.5)
+    late = recorder.named("motion", after=stopped_at + 2 * PERIOD_MS)
+    check(not late, f"{what}: the pointer rests", [m.values for m in late[:5]])
+    last = recorder.named("motion")[-1].ms if recorder.named("motion") else stopped_at
+    idle = recorder.wait("idle", (IDLE_MS + IDLE_LATE_MS) / 1000 + 3, after=max(last,
+                                                                                stopped_at))
+    check(idle.ms - last <= IDLE_MS + IDLE_LATE_MS,
+          f"the compositor went idle {idle.ms - last:.0f} ms after the last motion")
+
+
+def on_sway(pendrel, probe):
+    with SwaySession() as session:
+        program = start_pendrel(session, pendrel)
+        recorder = session.start_recorder(probe, idle_ms=IDLE_MS)
+        recorder.wait("ready", 20)
+        t0 = time.monotonic() * 1000
+        code, _, err = session.run([pendrel, "--start"], check=False)
+        check(code == 0, "pendrel --start answered 0", err.strip())
+        count, period = check_motion(recorder, t0, "--start")
+        check_hand(session, probe, recorder, follows=False)
+        code, _, err = session.run([pendrel, "--stop"], check=False)
+        stopped = time.monotonic() * 1000
+        check(code == 0, "pendrel --stop answered 0", err.strip())
+        check_stopped(recorder, stopped, "--stop")
+        code, _, _ = session.run([pendrel, "--quit"], check=False)
+        check(code == 0 and wait_for(lambda: program.poll() is not None, 10),
+              "pendrel --quit ended the program")
+    return f"{count} positions at {period:.2f} ms"
+
+
+def on_kwin(pendrel, probe):
+    with KWinSession(fake_input=[probe, pendrel]) as session:
+        program = start_pendrel(session, pendrel)
+        # The start key typed into the recorder's own focused window: KGlobalAccel takes it.
+        t0 = time.monotonic() * 1000
+        recorder = session.start_recorder(probe, idle_ms=IDLE_MS, type_key=START_CHORD)
+        recorder.wait("typed", 20)
+        count, period = check_motion(recorder, t0, "the start key")
+        check((KEY_F1, "pressed") not in [k.values for k in recorder.named("key")],
+              "the recorder's window did not get the start key's press",
+              [k.values for k in recorder.named("key")])
+        check_hand(session, probe, recorder, follows=True)
+        stopper = session.start_recorder(probe, idle_ms=IDLE_MS, type_key=KEY_ESCAPE)
+        typed = stopper.wait("typed", 20)
+        check_stopped(stopper, typed.ms, "the stop key")
+        session.end_process(program)
+    return f"{count} positions at {period:.2f} ms"
+
+
+def unseen_on_kwin(pendrel, probe):
+    """No desktop entry opens KWin's fake input to the program: it says so, once."""
+    with KWinSession(fake_input=[probe]) as session:
+        give_settings(session)
+        program = session.start_program(pendrel, stdout=subprocess.DEVNULL)
+        line = program.stderr.readline()
+        check(UNSEEN_NOTICE in line, "the program says the compositor will not see its motion",
+              line.strip())
+        windows = wait_for(lambda: len(session.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "ペンドレル"],
+            check=False)[1].split()) >= 2, 30)
+        check(windows, "and shows its box beside the window",
+              session.run(["xdotool", "search", "--name", "ペンドレル"], check=False)[1])
+        session.end_process(program)
+    return "notice and box"
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    pendrel, probe = (Path(a).resolve() for a in sys.argv[1:])
+    status = 0
+    for name, scenario in (("sway", on_sway), ("KWin", on_kwin),
+                           ("KWin without fake input", unseen_on_kwin)):
+        status |= run_test(f"pendrel on {name}", lambda s=scenario: s(pendrel, probe))
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

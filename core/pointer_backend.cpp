@@ -41,12 +41,12 @@ std::optional<std::string_view> MotionUnseenNotice(PointerBackend backend) {
     if (backend != PointerBackend::kXwaylandOnly) {
         return std::nullopt;
     }
-    return "このデスクトップ（Wayland のセッション）では、ペンドレルはマウスポインタを"
-           "動かせません。\n"
-           "動きは Xwayland のウィンドウの中だけで、画面のロック、スクリーンセーバー、"
-           "「退席中」の表示は防げません。\n\n"
-           "ポインタを動かせるのは KDE Plasma、sway などの wlroots のデスクトップ、"
-           "X11 のセッションです。";
+    return "このデスクトップ（Wayland のセッション）では、\n"
+           "ペンドレルはマウスポインタを動かせません。\n\n"
+           "ポインタの動きは Xwayland のウィンドウの中だけのもので、\n"
+           "画面のロック、スクリーンセーバー、「退席中」の表示は防げません。\n\n"
+           "ポインタを動かせるのは、KDE Plasma、sway などの wlroots の\n"
+           "デスクトップと、X11 のセッションです。";
 }
 
 std::string_view BackendName(PointerBackend backend) {

@@ -22,7 +22,7 @@ import time
 from pathlib import Path
 
 from hosts import check, run_test, wait_for
-from wayland_hosts import KWinSession, SwaySession
+from wayland_hosts import KWinSession, SwaySession, runnable
 
 # Both axes at 普通 (50 px), Shift+Ctrl+F1 starts, Escape stops.
 SETTINGS = "[Option]\r\nMOVE_1=0\r\nMOVE_2=2\r\nBUTTON_1=0\r\nBUTTON_2=0\r\n"
@@ -188,7 +188,7 @@ def main():
     if len(sys.argv) != 3:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    pendrel, probe = (Path(a).resolve() for a in sys.argv[1:])
+    pendrel, probe = (runnable(a) for a in sys.argv[1:])
     status = 0
     for name, scenario in (("sway", on_sway), ("KWin", on_kwin),
                            ("KWin without fake input", unseen_on_kwin)):

@@ -17,7 +17,7 @@ import threading
 from pathlib import Path
 
 from hosts import check, run_test, wait_for
-from wayland_hosts import KWinSession, SwaySession
+from wayland_hosts import KWinSession, SwaySession, runnable
 
 # Corners and the middle of the 1024x768 output, each move away from the one before.
 POINTS = [(100, 200), (1023, 767), (0, 0), (512, 384), (1, 766)]
@@ -144,7 +144,7 @@ def main():
     if len(sys.argv) != 2:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    probe = Path(sys.argv[1]).resolve()
+    probe = runnable(sys.argv[1])
     status = 0
     for session_class in (SwaySession, KWinSession):
         status |= run_test(f"wayland recorder ({session_class.name})",

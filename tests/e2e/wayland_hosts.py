@@ -19,6 +19,7 @@ Whatever a session starts it also ends, each step under a time limit: a failed r
 compositor, Xwayland, bus or client behind and never hangs. Starts wait on sockets and on what
 the compositor says, never on fixed sleeps.
 """
+import atexit
 import json
 import os
 import pwd
@@ -65,6 +66,33 @@ def session_user():
         raise HostError(f"useradd {SESSION_USER} failed ({done.returncode}): "
                         f"{done.stderr.strip()}")
     return pwd.getpwnam(SESSION_USER)
+
+
+_copies = None
+
+
+def runnable(program):
+    """`program` (a path) where the sessions' user can run it; else a copy of it that user
+    can run, made once per test process (a checkout in root's home is closed to others).
+    A copy keeps the name, which KWin's desktop entries and the program's own name rely on."""
+    global _copies
+    program = Path(program).resolve()
+    user = session_user()
+    if user.pw_uid == os.geteuid():
+        return program
+    as_user = dict(user=user.pw_uid, group=user.pw_gid, extra_groups=[])
+    if subprocess.run(["test", "-x", str(program)], timeout=10, **as_user).returncode == 0:
+        return program
+    if _copies is None:
+        _copies = Path(tempfile.mkdtemp(prefix="pendrel-e2e-programs."))
+        _copies.chmod(0o755)
+        atexit.register(shutil.rmtree, _copies, True)
+    folder = _copies / str(len(list(_copies.iterdir())))
+    folder.mkdir(mode=0o755)
+    copy = folder / program.name
+    shutil.copy2(program, copy)
+    copy.chmod(0o755)
+    return copy
 
 
 # -- processes -----------------------------------------------------------------------------

@@ -405,6 +405,23 @@ class WaylandSession:
         """Processes of the session still running (after `stop`, there should be none)."""
         return _marked(session_dir or self.session_dir, self.user.pw_uid) if self.user else []
 
+    @property
+    def compositor_pid(self):
+        """The compositor's own process (not a launcher in front of it), once it runs."""
+        return self._compositor.pid if self._compositor else None
+
+    def processes(self):
+        """{pid: program name} of every process of the session now: the compositor, its
+        Xwayland, clients, and whatever they started."""
+        if not self.user:
+            return {}
+        found = {}
+        for pid in _marked(self.session_dir, self.user.pw_uid):
+            args = _cmdline(pid)
+            if args:
+                found[pid] = Path(args[0]).name
+        return found
+
     # -- what a client needs ---------------------------------------------------------------
 
     def _base_env(self):
@@ -714,6 +731,10 @@ class KWinSession(WaylandSession):
         width, height = self.size
         return ["dbus-run-session", "--", "./kwin_wayland", "--virtual", "--xwayland",
                 "--socket", self.SOCKET, "--width", width, "--height", height]
+
+    @property
+    def compositor_pid(self):
+        return self.kwin_pid
 
     def _end_compositor(self):
         # KWin ends its Xwayland and removes its sockets on SIGTERM; dbus-run-session then

@@ -1,6 +1,6 @@
 // Which of the program's characters a set of fonts cannot draw, with real font files: the
-// installed IPA Gothic and DejaVu Sans, and IPA Gothic cut into its kana (with ASCII) and its
-// kanji at build time.
+// installed IPA Gothic and DejaVu Sans, and IPA Gothic cut into its kana (with ASCII and the
+// full-width forms) and its kanji at build time.
 #include "qt/font_check_qt.h"
 
 #include <QList>

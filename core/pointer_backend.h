@@ -37,9 +37,9 @@ bool CompositorSeesMotion(PointerBackend backend);
 
 // How the two system-wide keys are taken.
 enum class KeyBackend {
-    kX11Grab,            // passive grabs on the X root window (in Xwayland: only while an X
-                         // window has the focus)
-    kKdeGlobalShortcuts, // KGlobalAccel, which sees every key of a Plasma Wayland session
+    kX11Grab,             // passive grabs on the X root window (in Xwayland: only while an X
+                          // window has the focus)
+    kKdeGlobalShortcuts,  // KGlobalAccel, which sees every key of a Plasma Wayland session
 };
 
 // KGlobalAccel on a Wayland session that has it; X grabs everywhere else (on X11 they see

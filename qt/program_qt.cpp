@@ -64,7 +64,8 @@ void WarnWhenMotionUnseen(QWidget& window, PointerBackend backend) {
         "pendrel: this Wayland compositor lets no program move its pointer (served: KWin, "
         "wlroots compositors such as sway, X11); the motion stays inside Xwayland\n",
         stderr);
-    const QString title = QString::fromUtf8(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size()));
+    const QString title =
+        QString::fromUtf8(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size()));
     const QString text = QString::fromUtf8(notice->data(), static_cast<qsizetype>(notice->size()));
     // Over the window once it is on the screen, as the font warning.
     QTimer::singleShot(0, &window,
@@ -143,8 +144,8 @@ SessionPointer::SessionPointer(SessionFound session)
     }
     m_wayland = std::move(session.wayland);
     // Where Xwayland has its primary screen, which it lays out as the compositor does.
-    m_waylandPointer = std::make_unique<WaylandPointer>(
-        *m_wayland, m_backend, []() -> std::optional<Point> {
+    m_waylandPointer =
+        std::make_unique<WaylandPointer>(*m_wayland, m_backend, []() -> std::optional<Point> {
             if (const std::optional<Rect> screen = PrimaryScreenPixels()) {
                 return Point{screen->left, screen->top};
             }
@@ -155,8 +156,8 @@ SessionPointer::SessionPointer(SessionFound session)
     }
     m_mover = std::make_unique<ReportedMover>(*m_waylandPointer, m_reader.get());
     m_kept = std::make_unique<KeptPointer>(*m_mover);
-    m_waylandEvents = std::make_unique<QSocketNotifier>(m_wayland->Descriptor(),
-                                                        QSocketNotifier::Read);
+    m_waylandEvents =
+        std::make_unique<QSocketNotifier>(m_wayland->Descriptor(), QSocketNotifier::Read);
     QObject::connect(m_waylandEvents.get(), &QSocketNotifier::activated, [this] {
         m_wayland->ReadEvents();
         if (m_wayland->Lost()) {

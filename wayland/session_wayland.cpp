@@ -66,8 +66,8 @@ struct WaylandSession::Listeners {
         });
     }
 
-    static void Geometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t,
-                         int32_t, const char*, const char*, int32_t) {
+    static void Geometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
+                         const char*, const char*, int32_t) {
         static_cast<Output*>(data)->position = Point{x, y};
     }
 
@@ -100,8 +100,8 @@ struct WaylandSession::Listeners {
 
     static constexpr wl_registry_listener kRegistry{Global, GlobalRemove};
     static constexpr wl_output_listener kOutput{Geometry, Mode, Done, Scale, nullptr, nullptr};
-    static constexpr zxdg_output_v1_listener kXdgOutput{LogicalPosition, LogicalSize, XdgDone,
-                                                        Name, Description};
+    static constexpr zxdg_output_v1_listener kXdgOutput{LogicalPosition, LogicalSize, XdgDone, Name,
+                                                        Description};
 };
 
 std::unique_ptr<WaylandSession> WaylandSession::Connect() {
@@ -161,8 +161,8 @@ WaylandSession::~WaylandSession() {
 void WaylandSession::AddOutput(uint32_t global, uint32_t version) {
     auto output = std::make_unique<Output>();
     output->global = global;
-    output->output = static_cast<wl_output*>(
-        wl_registry_bind(m_registry, global, &wl_output_interface, std::min(version, kOutputVersion)));
+    output->output = static_cast<wl_output*>(wl_registry_bind(
+        m_registry, global, &wl_output_interface, std::min(version, kOutputVersion)));
     wl_output_add_listener(output->output, &Listeners::kOutput, output.get());
     m_outputs.push_back(std::move(output));
     // An output that comes later, once the manager is known, is described at once.
@@ -240,8 +240,8 @@ bool WaylandSession::MoveVirtualPointer(Point pointer) {
     }
     if (!m_virtualPointer) {
         // No seat named: the compositor's default one, the user's own pointer.
-        m_virtualPointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(m_wlrManager,
-                                                                                   nullptr);
+        m_virtualPointer =
+            zwlr_virtual_pointer_manager_v1_create_virtual_pointer(m_wlrManager, nullptr);
     }
     // The layout spans [left, right): a position of `x` in an extent of the width lands on
     // the pixel itself. Outside the layout the compositor would clamp; say it here, in range.
@@ -249,8 +249,8 @@ bool WaylandSession::MoveVirtualPointer(Point pointer) {
     const auto height = static_cast<uint32_t>(bounds->bottom - bounds->top);
     const auto x = static_cast<uint32_t>(std::clamp(pointer.x, bounds->left, bounds->right - 1) -
                                          bounds->left);
-    const auto y = static_cast<uint32_t>(std::clamp(pointer.y, bounds->top, bounds->bottom - 1) -
-                                         bounds->top);
+    const auto y =
+        static_cast<uint32_t>(std::clamp(pointer.y, bounds->top, bounds->bottom - 1) - bounds->top);
     zwlr_virtual_pointer_v1_motion_absolute(m_virtualPointer, Milliseconds(), x, y, width, height);
     zwlr_virtual_pointer_v1_frame(m_virtualPointer);
     return Flush();

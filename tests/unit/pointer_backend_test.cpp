@@ -70,7 +70,8 @@ TEST(ChooseKeyBackendTest, KGlobalAccelOnlyOnAWaylandSessionThatHasIt) {
         SessionOffer offer;
         KeyBackend keys;
     } cases[] = {
-        {"Plasma on Wayland", {.wayland = true, .x11 = true, .kdeGlobalShortcuts = true},
+        {"Plasma on Wayland",
+         {.wayland = true, .x11 = true, .kdeGlobalShortcuts = true},
          kKdeGlobalShortcuts},
         {"Plasma on X11: the root window sees every key",
          {.x11 = true, .kdeGlobalShortcuts = true},

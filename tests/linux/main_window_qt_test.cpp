@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -566,6 +567,32 @@ TEST_F(MainWindowQtTest, WhileTheMotionRunsTheWindowFollowsTheTickInsteadOfMotio
 
 // Closing runs the shutdown sequence once, however often and however the window is closed;
 // the settings are written once.
+// Where no protocol reads the pointer (a wlroots compositor), the program's own window is
+// where it sees the real one: the server's word on the pointer over the window, in device
+// pixels, and nothing from outside it.
+TEST_F(MainWindowQtTest, TheWindowTellsWhereThePointerIsSeenOverIt) {
+    std::vector<Point> seen;
+    window->OnPointerSeen([&seen](Point pointer) { seen.push_back(pointer); });
+    QWidget* exit = Control(ControlId::kCmdExit);
+    const qreal ratio = window->devicePixelRatioF();
+    const auto pixels = [ratio](QPoint logical) {
+        return Point{qRound(logical.x() * ratio), qRound(logical.y() * ratio)};
+    };
+    const Point away = pixels(window->mapToGlobal(QPoint(-20, -20)));
+    ASSERT_TRUE(desktop.SetCursorPos(away));
+    QTest::qWait(150);
+    seen.clear();
+
+    const Point over = pixels(exit->mapToGlobal(exit->rect().center()));
+    ASSERT_TRUE(desktop.SetCursorPos(over));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty() && seen.back() == over; }, 2000))
+        << (seen.empty() ? std::string("nothing seen")
+                         : std::to_string(seen.back().x) + "," + std::to_string(seen.back().y));
+    ASSERT_TRUE(desktop.SetCursorPos(away));
+    QTest::qWait(150);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), away), 0) << "outside the window";
+}
+
 TEST_F(MainWindowQtTest, ClosingUnloadsTheFormOnce) {
     window->SetVisible(false);  // as in the tray
     EXPECT_FALSE(window->isVisible());

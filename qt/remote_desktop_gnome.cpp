@@ -146,10 +146,11 @@ bool GnomeRemoteDesktop::Open() {
 }
 
 bool GnomeRemoteDesktop::StartSession(bool withStream) {
-    m_sessionPath = FirstPath(Call(kRemoteDesktopPath, kRemoteDesktopInterface,
-                                   QStringLiteral("CreateSession"), {}, kRemoteDesktopService));
+    const QDBusMessage created = Call(kRemoteDesktopPath, kRemoteDesktopInterface,
+                                      QStringLiteral("CreateSession"), {}, kRemoteDesktopService);
+    m_sessionPath = FirstPath(created);
     if (m_sessionPath.isEmpty()) {
-        m_failure = QStringLiteral("CreateSession refused");
+        m_failure = QStringLiteral("CreateSession: ") + ErrorText(created);
         return false;
     }
     m_bus.connect(m_owner, m_sessionPath, kSessionInterface, QStringLiteral("Closed"), this,
@@ -160,17 +161,15 @@ bool GnomeRemoteDesktop::StartSession(bool withStream) {
                                                {kSessionInterface, QStringLiteral("SessionId")},
                                                kRemoteDesktopService));
         if (!id.isValid()) {
-            m_failure = QStringLiteral("no SessionId");
-            return false;
+            return Abandon(QStringLiteral("no SessionId"), true);
         }
         QVariantMap tie;
         tie.insert(QStringLiteral("remote-desktop-session-id"), id.toString());
-        const QString castPath =
-            FirstPath(Call(kScreenCastPath, kScreenCastInterface, QStringLiteral("CreateSession"),
-                           {tie}, kScreenCastService));
+        const QDBusMessage cast = Call(kScreenCastPath, kScreenCastInterface,
+                                       QStringLiteral("CreateSession"), {tie}, kScreenCastService);
+        const QString castPath = FirstPath(cast);
         if (castPath.isEmpty()) {
-            m_failure = QStringLiteral("no screen cast session");
-            return false;
+            return Abandon(QStringLiteral("ScreenCast CreateSession: ") + ErrorText(cast), true);
         }
         // The empty connector is the primary monitor, where Xwayland has its primary screen
         // and the program its window.
@@ -179,29 +178,35 @@ bool GnomeRemoteDesktop::StartSession(bool withStream) {
                  {QString(), QVariantMap()}, kScreenCastService);
         m_streamPath = FirstPath(recorded);
         if (m_streamPath.isEmpty()) {
-            m_failure = QStringLiteral("RecordMonitor: ") + ErrorText(recorded);
-            return false;
+            return Abandon(QStringLiteral("RecordMonitor: ") + ErrorText(recorded), true);
         }
         m_area = StreamArea(PropertyMap(PropertyValue(
             Call(m_streamPath, kProperties, QStringLiteral("Get"),
                  {kStreamInterface, QStringLiteral("Parameters")}, kScreenCastService))));
         if (!m_area) {
-            m_failure = QStringLiteral("the stream tells no monitor");
-            return false;
+            return Abandon(QStringLiteral("the stream tells no monitor"), true);
         }
     }
     const QDBusMessage started =
         Call(m_sessionPath, kSessionInterface, QStringLiteral("Start"), {}, kRemoteDesktopService);
     if (!Replied(started)) {
-        m_failure = QStringLiteral("Start: ") + ErrorText(started);
-        m_bus.disconnect(m_owner, m_sessionPath, kSessionInterface, QStringLiteral("Closed"),
-                         this, SLOT(OnClosed(QDBusMessage)));
-        m_sessionPath.clear();  // mutter has closed it
-        m_streamPath.clear();
-        return false;
+        // mutter has closed it already.
+        return Abandon(QStringLiteral("Start: ") + ErrorText(started), false);
     }
     m_failure.clear();
     return true;
+}
+
+bool GnomeRemoteDesktop::Abandon(const QString& failure, bool stop) {
+    m_failure = failure;
+    m_bus.disconnect(m_owner, m_sessionPath, kSessionInterface, QStringLiteral("Closed"), this,
+                     SLOT(OnClosed(QDBusMessage)));
+    if (stop) {
+        Call(m_sessionPath, kSessionInterface, QStringLiteral("Stop"), {}, kRemoteDesktopService);
+    }
+    m_sessionPath.clear();
+    m_streamPath.clear();
+    return false;
 }
 
 void GnomeRemoteDesktop::Close() {

@@ -83,6 +83,8 @@ private:
 
     bool Open();
     bool StartSession(bool withStream);
+    // Leaves a session that did not start (stopping it unless mutter has): false.
+    bool Abandon(const QString& failure, bool stop);
     void Close();
     void Ended();
     QDBusMessage Call(const QString& path, const QString& interface, const QString& method,

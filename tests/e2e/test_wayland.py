@@ -12,6 +12,13 @@ and overruled where it cannot (sway); once stopped, the pointer rests and the co
 idle. On a KWin that does not let the program use its fake input, the program says so at
 start.
 
+On headless mutter (GNOME), driven by `pendrel --start` and `--stop`, through mutter's remote
+desktop: with PipeWire, absolute motion on a screen cast of the monitor; without, relative
+steps. mutter offers no idle protocol to a client: its own IdleMonitor's GetIdletime stays
+under 1 s all through 6 s of motion, with nothing else sending input, and grows once stopped.
+Where a refusing service holds mutter's remote-desktop name, the program still starts and says
+that its motion stays in Xwayland.
+
 Usage: test_wayland.py PENDREL WAYLAND_PROBE
 """
 import os
@@ -261,6 +268,60 @@ def on_mutter(pendrel, probe, pipewire=True):
             + ("" if pipewire else " (relative steps)"))
 
 
+# Owns mutter's remote-desktop name on a bus of its own and refuses every session, as a GNOME
+# that keeps the interface to its own portal would.
+REFUSING_MUTTER = """
+import gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib
+XML = (
+    '<node><interface name="org.gnome.Mutter.RemoteDesktop">'
+    '<method name="CreateSession"><arg name="session_path" type="o" direction="out"/></method>'
+    '</interface></node>')
+def called(connection, sender, path, interface, method, parameters, invocation):
+    invocation.return_dbus_error("org.freedesktop.DBus.Error.AccessDenied", "not for you")
+def acquired(connection, name):
+    print("owned", flush=True)
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+bus.register_object("/org/gnome/Mutter/RemoteDesktop",
+                    Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0], called)
+Gio.bus_own_name_on_connection(bus, "org.gnome.Mutter.RemoteDesktop",
+                               Gio.BusNameOwnerFlags.NONE, acquired, None)
+GLib.MainLoop().run()
+"""
+
+
+def refused_on_mutter(pendrel, probe):
+    """GNOME's remote desktop there but refusing the program: it still starts, says so and
+    shows the notice, and its motion stays in Xwayland."""
+    with MutterSession(pipewire=False) as session:
+        give_settings(session)
+        bus = session.start_program("dbus-daemon", "--session", "--nofork", "--print-address")
+        address = bus.stdout.readline().strip()
+        check(address.startswith("unix:"), "a bus of the test's own", address)
+        script = session.session_dir / "home" / "refusing_mutter.py"
+        script.write_text(REFUSING_MUTTER)
+        refuser = session.start_program("/usr/bin/python3", script,
+                                        env={"DBUS_SESSION_BUS_ADDRESS": address})
+        check(refuser.stdout.readline().strip() == "owned",
+              "a refusing org.gnome.Mutter.RemoteDesktop owns the name there",
+              refuser.stderr.read() if refuser.poll() is not None else "")
+        program = session.start_program(pendrel, stdout=subprocess.DEVNULL,
+                                        env={"DBUS_SESSION_BUS_ADDRESS": address})
+        said = [program.stderr.readline(), program.stderr.readline()]
+        check("did not take the pointer" in said[0] and "AccessDenied" in said[0]
+              and UNSEEN_NOTICE in said[1],
+              "the program says GNOME refused it, then that the motion stays in Xwayland",
+              "".join(said).strip())
+        windows = wait_for(lambda: len(session.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "ペンドレル"],
+            check=False)[1].split()) >= 2, 30)
+        check(windows and program.poll() is None, "and shows its box beside the window",
+              session.run(["xdotool", "search", "--name", "ペンドレル"], check=False)[1])
+        session.end_process(program)
+    return "notice and box"
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
@@ -271,7 +332,8 @@ def main():
                            ("KWin without fake input", unseen_on_kwin),
                            ("mutter", on_mutter),
                            ("mutter without PipeWire",
-                            lambda p, q: on_mutter(p, q, pipewire=False))):
+                            lambda p, q: on_mutter(p, q, pipewire=False)),
+                           ("mutter refusing its remote desktop", refused_on_mutter)):
         status |= run_test(f"pendrel on {name}", lambda s=scenario: s(pendrel, probe))
     return status
 

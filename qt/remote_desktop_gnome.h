@@ -45,11 +45,13 @@ std::optional<Rect> StreamArea(const QVariantMap& parameters);
 // nothing (SetCursorPos false) and does not ask again behind the user's back. Destroying it
 // stops the session.
 //
-// Relative motion has limits absolute motion has not: mutter applies no pointer acceleration
-// to a virtual device, so each step has its size, but the pointer stops at the edges of the
-// layout, and a hand that moves it unseen shifts every later position by as much (until the
-// program sees the pointer again). Its start is made known by pushing the pointer into the
-// monitor's bottom right corner (away from the top left's Activities corner).
+// Relative motion has limits absolute motion has not. mutter 43 applies no acceleration to a
+// virtual device's steps (seen: exact 50 px steps), though the first positions after the
+// pointer appears came a few pixels off; the pointer stops at the layout's edges; a hand that
+// moves it unseen shifts every later position by as much (until the program sees the pointer
+// again). Its start is made known by pushing the pointer into the corner past the monitor's
+// bottom right (away from the top left's Activities corner), which is the monitor's own
+// corner only where no other monitor lies beyond it.
 //
 // Lives on the thread that owns `bus` (the GUI thread); construction waits for mutter's
 // answers, each at most kCallTimeoutMs.

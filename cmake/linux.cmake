@@ -29,6 +29,15 @@ set_target_properties(pendrel_kde PROPERTIES AUTOMOC ON)
 target_link_libraries(pendrel_kde PUBLIC pendrel_core Qt6::DBus)
 pendrel_warnings(pendrel_kde)
 
+# GNOME's pointer through mutter's remote desktop on the session bus. moc for the slot its
+# sessions' Closed signal needs.
+add_library(pendrel_gnome STATIC
+  qt/remote_desktop_gnome.cpp
+)
+set_target_properties(pendrel_gnome PROPERTIES AUTOMOC ON)
+target_link_libraries(pendrel_gnome PUBLIC pendrel_core Qt6::DBus)
+pendrel_warnings(pendrel_gnome)
+
 add_library(pendrel_qt STATIC
   posix/file_ops_posix.cpp
   qt/about_qt.cpp
@@ -43,7 +52,8 @@ add_library(pendrel_qt STATIC
   x11/desktop_x11.cpp
   x11/motion_events_x11.cpp
 )
-target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 pendrel_kde pendrel_wayland
+target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 pendrel_kde pendrel_gnome
+                                        pendrel_wayland
                                         Qt6::Widgets Qt6::Network
                                         PkgConfig::PENDREL_XCB PkgConfig::PENDREL_FONTCONFIG
                                  PRIVATE Qt6::DBus PkgConfig::PENDREL_GIO)

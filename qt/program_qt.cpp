@@ -62,7 +62,8 @@ void WarnWhenMotionUnseen(QWidget& window, PointerBackend backend) {
     }
     std::fputs(
         "pendrel: this Wayland compositor lets no program move its pointer (served: KWin, "
-        "wlroots compositors such as sway, X11); the motion stays inside Xwayland\n",
+        "wlroots compositors such as sway, GNOME's mutter, X11); the motion stays inside "
+        "Xwayland\n",
         stderr);
     const QString title =
         QString::fromUtf8(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size()));
@@ -108,6 +109,9 @@ SessionFound SessionFound::Find() {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         offer.kdeGlobalShortcuts =
             bus.isConnected() && bus.interface()->isServiceRegistered("org.kde.kglobalaccel");
+        // Asked, never started: mutter owns the name while it runs.
+        offer.gnomeRemoteDesktop = bus.isConnected() && bus.interface()->isServiceRegistered(
+                                                            "org.gnome.Mutter.RemoteDesktop");
     }
     return found;
 }
@@ -138,6 +142,27 @@ private:
 
 SessionPointer::SessionPointer(SessionFound session)
     : m_backend(ChoosePointerBackend(session.offer)), m_x11(PrimaryScreenPixels()) {
+    if (m_backend == PointerBackend::kGnomeRemoteDesktop) {
+        m_gnome = std::make_unique<GnomeRemoteDesktop>();
+        if (m_gnome->Motion() == GnomeMotion::kNone) {
+            std::fprintf(stderr, "pendrel: GNOME's remote desktop did not take the pointer (%s)\n",
+                         m_gnome->Failure().toLocal8Bit().constData());
+            m_gnome.reset();
+            // What is left of the offer without it.
+            session.offer.gnomeRemoteDesktop = false;
+            m_backend = ChoosePointerBackend(session.offer);
+            return;
+        }
+        if (m_gnome->Motion() == GnomeMotion::kRelative) {
+            std::fprintf(stderr,
+                         "pendrel: GNOME's screen cast did not start (%s); the pointer moves by "
+                         "relative steps\n",
+                         m_gnome->Failure().toLocal8Bit().constData());
+        }
+        m_mover = std::make_unique<ReportedMover>(*m_gnome, nullptr);
+        m_kept = std::make_unique<KeptPointer>(*m_mover);
+        return;
+    }
     if (m_backend != PointerBackend::kKdeFakeInput &&
         m_backend != PointerBackend::kWlrVirtualPointer) {
         return;
@@ -171,6 +196,9 @@ SessionPointer::~SessionPointer() = default;
 void SessionPointer::Sighted(Point pointer) {
     if (m_kept) {
         m_kept->Sighted(pointer);
+    }
+    if (m_gnome) {
+        m_gnome->Sighted(pointer);
     }
 }
 

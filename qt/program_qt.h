@@ -14,6 +14,7 @@
 #include "qt/key_grabber_qt.h"
 #include "qt/kwin_cursor_kde.h"
 #include "qt/main_window_qt.h"
+#include "qt/remote_desktop_gnome.h"
 #include "qt/session_end_qt.h"
 #include "qt/single_instance_qt.h"
 #include "qt/utilities_qt.h"
@@ -34,7 +35,8 @@ struct SessionFound {
 
 // The pointer as the session lets this program move it: XTest on an X11 session; on a
 // Wayland one, the compositor's own pointer through what it offers (kept by the program,
-// which reads it there only through KWin's script), else XTest in Xwayland alone.
+// which reads it there only through KWin's script), else XTest in Xwayland alone. On GNOME,
+// mutter's remote desktop; where it takes nothing, what else the session offers.
 class SessionPointer {
 public:
     explicit SessionPointer(SessionFound session);
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_waylandEvents;
     std::unique_ptr<WaylandPointer> m_waylandPointer;
     std::unique_ptr<KWinCursorReader> m_reader;
+    std::unique_ptr<GnomeRemoteDesktop> m_gnome;
     std::unique_ptr<ReportedMover> m_mover;
     std::unique_ptr<KeptPointer> m_kept;
 };

@@ -35,6 +35,12 @@ need=(
   "kwin_wayland:kwin-wayland"
   "Xwayland:xwayland"
   "kbuildsycoca5:libkf5service-bin"
+  # GNOME's compositor, headless, and PipeWire, whose screen casts its remote desktop's
+  # absolute motion needs (no session manager: a stream nobody consumes is enough); gdbus
+  # reads mutter's idle time.
+  "mutter:mutter"
+  "pipewire:pipewire-bin"
+  "gdbus:libglib2.0-bin"
 )
 # Package-only checks: no command to look for.
 need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic

@@ -12,17 +12,25 @@ and overruled where it cannot (sway); once stopped, the pointer rests and the co
 idle. On a KWin that does not let the program use its fake input, the program says so at
 start.
 
+On headless mutter (GNOME), driven by `pendrel --start` and `--stop`, through mutter's remote
+desktop: with PipeWire, absolute motion on a screen cast of the monitor; without, relative
+steps. mutter offers no idle protocol to a client: its own IdleMonitor's GetIdletime stays
+under 1 s all through 6 s of motion, with nothing else sending input, and grows once stopped.
+Where a refusing service holds mutter's remote-desktop name, the program still starts and says
+that its motion stays in Xwayland.
+
 Usage: test_wayland.py PENDREL WAYLAND_PROBE
 """
 import os
 import statistics
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 
 from hosts import check, run_test, wait_for
-from wayland_hosts import KWinSession, SwaySession, runnable
+from wayland_hosts import KWinSession, MutterSession, SwaySession, runnable
 
 # Both axes at 普通 (50 px), Shift+Ctrl+F1 starts, Escape stops.
 SETTINGS = "[Option]\r\nMOVE_1=0\r\nMOVE_2=2\r\nBUTTON_1=0\r\nBUTTON_2=0\r\n"
@@ -37,6 +45,11 @@ HAND = (200, 300)           # where a hand puts the pointer during the motion
 KEY_SHIFT, KEY_CONTROL, KEY_F1, KEY_ESCAPE = 42, 29, 59, 1
 START_CHORD = f"{KEY_SHIFT}+{KEY_CONTROL}+{KEY_F1}"
 UNSEEN_NOTICE = "lets no program move its pointer"
+MUTTER_RUN_SECONDS = 6.0
+IDLE_BOUND_MS = 1000        # mutter's idle time while the program moves
+IDLE_GROWN_MS = 1500        # and once it has stopped
+ABSOLUTE_SETTLING = 1       # positions of the motion before its steps are exact
+RELATIVE_SETTLING = 3
 
 
 def give_settings(session):
@@ -62,17 +75,25 @@ def steps_of(motions):
             for a, b in zip(motions, motions[1:])]
 
 
-def check_motion(recorder, since, what):
-    """The motion the recorder saw after `since` ms: exact steps, a 50 ms period, no idle."""
+def check_motion(recorder, since, what, run_seconds=RUN_SECONDS, meanwhile=None, settling=0):
+    """The motion the recorder saw after `since` ms: exact steps, a 50 ms period, no idle.
+    `meanwhile`, when given, is called again and again during the run instead of a sleep;
+    the first `settling` positions are left out of the steps."""
     first = recorder.wait("motion", 10, after=since)
-    time.sleep(RUN_SECONDS)
+    end = time.monotonic() + run_seconds
+    while time.monotonic() < end:
+        if meanwhile:
+            meanwhile()
+        time.sleep(min(0.2, max(0.0, end - time.monotonic())))
     motions = recorder.named("motion", after=first.ms)
-    check(len(motions) >= RUN_SECONDS * 1000 / PERIOD_MS * 0.8,
+    check(len(motions) >= run_seconds * 1000 / PERIOD_MS * 0.8,
           f"{what}: the compositor saw the motion ({len(motions)} positions in "
-          f"{RUN_SECONDS:.0f} s)")
-    steps = steps_of(motions)
+          f"{run_seconds:.0f} s)")
+    steps = steps_of(motions[settling:])
     wrong = [s for s in steps if (abs(s[0]), abs(s[1])) != (STEP, STEP)]
-    check(not wrong, f"every one of {len(steps)} steps is {STEP} px on both axes", wrong[:10])
+    check(not wrong, f"every one of {len(steps)} steps is {STEP} px on both axes"
+          + (f" after the first {settling} positions {[m.values for m in motions[:settling]]}"
+             if settling else ""), wrong[:10])
     xs = {m.values[0] for m in motions}
     ys = {m.values[1] for m in motions}
     turned = any(a[0] != b[0] for a, b in zip(steps, steps[1:])) and \
@@ -85,7 +106,7 @@ def check_motion(recorder, since, what):
     check(abs(period - PERIOD_MS) <= PERIOD_MS * PERIOD_TOLERANCE,
           f"a mean period of {period:.2f} ms", f"median {median:.1f} ms")
     idle = recorder.named("idle", after=first.ms)
-    check(not idle, f"the compositor stayed active for {RUN_SECONDS:.0f} s with a "
+    check(not idle, f"the compositor stayed active for {run_seconds:.0f} s with a "
           f"{IDLE_MS} ms idle timeout", idle)
     return len(motions), period
 
@@ -184,6 +205,123 @@ def unseen_on_kwin(pendrel, probe):
     return "notice and box"
 
 
+def idle_while_moving(session, recorder, since, what, settling=0):
+    """The motion the recorder saw (check_motion) while mutter's idle time, read all along the
+    run with nothing else sending input, stays under IDLE_BOUND_MS. Returns the highest idle
+    time read, the positions seen and their mean period."""
+    samples = []
+    count, period = check_motion(recorder, since, what, MUTTER_RUN_SECONDS,
+                                 lambda: samples.append(session.idle_time()), settling)
+    check(len(samples) >= MUTTER_RUN_SECONDS * 2 and max(samples) < IDLE_BOUND_MS,
+          f"mutter's idle time stayed under {IDLE_BOUND_MS} ms for {MUTTER_RUN_SECONDS:.0f} s "
+          f"({len(samples)} readings, at most {max(samples)} ms)", samples)
+    return max(samples), count, period
+
+
+def check_mutter_stopped(session, pendrel, recorder):
+    """--stop: the pointer rests and mutter's idle time grows from then on."""
+    code, _, err = session.run([pendrel, "--stop"], check=False)
+    stopped = time.monotonic() * 1000
+    check(code == 0, "pendrel --stop answered 0", err.strip())
+    time.sleep(0.5)
+    late = recorder.named("motion", after=stopped + 2 * PERIOD_MS)
+    check(not late, "--stop: the pointer rests", [m.values for m in late[:5]])
+    grown = wait_for(lambda: session.idle_time() >= IDLE_GROWN_MS, IDLE_GROWN_MS / 1000 + 5)
+    check(grown, f"and mutter's idle time grows past {IDLE_GROWN_MS} ms",
+          session.idle_time())
+
+
+def on_mutter(pendrel, probe, pipewire=True):
+    """GNOME's mutter through its remote desktop: with PipeWire, absolute motion on a screen
+    cast of the monitor; without, relative steps from the monitor's corner."""
+    with MutterSession(pipewire=pipewire) as session:
+        give_settings(session)
+        program = session.start_program(pendrel, stdout=subprocess.DEVNULL)
+        err_lines = []
+        threading.Thread(target=lambda: err_lines.extend(program.stderr), daemon=True).start()
+        shown = wait_for(lambda: session.run(["xdotool", "search", "--name", "ペンドレル"],
+                                             check=False)[0] == 0 or program.poll() is not None,
+                         30)
+        check(shown and program.poll() is None, "the program's window is up on Xwayland")
+        recorder = session.start_recorder(probe)
+        t0 = time.monotonic() * 1000
+        code, _, err = session.run([pendrel, "--start"], check=False)
+        check(code == 0, "pendrel --start answered 0", err.strip())
+        recorder.wait_pointer()
+        # The seat shows the recorder a pointer only once the motion begins, and the first
+        # position or, for relative steps, the first few it reports then are off by a few
+        # pixels (seen here: 9.7 px absolute; 6.8, then 2.5, then 0.03 px relative).
+        highest, count, period = idle_while_moving(
+            session, recorder, t0, "--start",
+            settling=ABSOLUTE_SETTLING if pipewire else RELATIVE_SETTLING)
+        check_mutter_stopped(session, pendrel, recorder)
+        code, _, _ = session.run([pendrel, "--quit"], check=False)
+        check(code == 0 and wait_for(lambda: program.poll() is not None, 10),
+              "pendrel --quit ended the program")
+        said = "".join(err_lines)
+        relative = "relative steps" in said
+        check(relative == (not pipewire) and UNSEEN_NOTICE not in said,
+              "it said " + ("that it moves by relative steps" if relative else "nothing")
+              + " about the motion", said.strip())
+        version = session.run(["mutter", "--version"])[1].strip()
+    return (f"{version}: {count} positions at {period:.2f} ms, idle at most {highest} ms"
+            + ("" if pipewire else " (relative steps)"))
+
+
+# Owns mutter's remote-desktop name on a bus of its own and refuses every session, as a GNOME
+# that keeps the interface to its own portal would.
+REFUSING_MUTTER = """
+import gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib
+XML = (
+    '<node><interface name="org.gnome.Mutter.RemoteDesktop">'
+    '<method name="CreateSession"><arg name="session_path" type="o" direction="out"/></method>'
+    '</interface></node>')
+def called(connection, sender, path, interface, method, parameters, invocation):
+    invocation.return_dbus_error("org.freedesktop.DBus.Error.AccessDenied", "not for you")
+def acquired(connection, name):
+    print("owned", flush=True)
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+bus.register_object("/org/gnome/Mutter/RemoteDesktop",
+                    Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0], called)
+Gio.bus_own_name_on_connection(bus, "org.gnome.Mutter.RemoteDesktop",
+                               Gio.BusNameOwnerFlags.NONE, acquired, None)
+GLib.MainLoop().run()
+"""
+
+
+def refused_on_mutter(pendrel, probe):
+    """GNOME's remote desktop there but refusing the program: it still starts, says so and
+    shows the notice, and its motion stays in Xwayland."""
+    with MutterSession(pipewire=False) as session:
+        give_settings(session)
+        bus = session.start_program("dbus-daemon", "--session", "--nofork", "--print-address")
+        address = bus.stdout.readline().strip()
+        check(address.startswith("unix:"), "a bus of the test's own", address)
+        script = session.session_dir / "home" / "refusing_mutter.py"
+        script.write_text(REFUSING_MUTTER)
+        refuser = session.start_program("/usr/bin/python3", script,
+                                        env={"DBUS_SESSION_BUS_ADDRESS": address})
+        check(refuser.stdout.readline().strip() == "owned",
+              "a refusing org.gnome.Mutter.RemoteDesktop owns the name there",
+              refuser.stderr.read() if refuser.poll() is not None else "")
+        program = session.start_program(pendrel, stdout=subprocess.DEVNULL,
+                                        env={"DBUS_SESSION_BUS_ADDRESS": address})
+        said = [program.stderr.readline(), program.stderr.readline()]
+        check("did not take the pointer" in said[0] and "AccessDenied" in said[0]
+              and UNSEEN_NOTICE in said[1],
+              "the program says GNOME refused it, then that the motion stays in Xwayland",
+              "".join(said).strip())
+        windows = wait_for(lambda: len(session.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "ペンドレル"],
+            check=False)[1].split()) >= 2, 30)
+        check(windows and program.poll() is None, "and shows its box beside the window",
+              session.run(["xdotool", "search", "--name", "ペンドレル"], check=False)[1])
+        session.end_process(program)
+    return "notice and box"
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
@@ -191,7 +329,11 @@ def main():
     pendrel, probe = (runnable(a) for a in sys.argv[1:])
     status = 0
     for name, scenario in (("sway", on_sway), ("KWin", on_kwin),
-                           ("KWin without fake input", unseen_on_kwin)):
+                           ("KWin without fake input", unseen_on_kwin),
+                           ("mutter", on_mutter),
+                           ("mutter without PipeWire",
+                            lambda p, q: on_mutter(p, q, pipewire=False)),
+                           ("mutter refusing its remote desktop", refused_on_mutter)):
         status |= run_test(f"pendrel on {name}", lambda s=scenario: s(pendrel, probe))
     return status
 

@@ -1,11 +1,12 @@
 """Headless Wayland compositors for the end-to-end tests, and what their own clients see.
 
-`SwaySession` and `KWinSession` each start a compositor with one 1024x768 output and Xwayland,
-as an unprivileged user (sway refuses root; when the tests run as root, a dedicated system
-user, created when missing), with a runtime folder of its own. A program runs inside with
-`start_program` (its Popen, ended with the session) or `run` (to its end, output captured),
-as that user and with `env`: the session's WAYLAND_DISPLAY, XDG_RUNTIME_DIR, DISPLAY of its
-Xwayland, XAUTHORITY when Xwayland has one and, for KWin, its session bus.
+`SwaySession`, `KWinSession` and `MutterSession` each start a compositor with one 1024x768
+output and Xwayland, as an unprivileged user (sway refuses root; when the tests run as root, a
+dedicated system user, created when missing), with a runtime folder of its own. A program runs
+inside with `start_program` (its Popen, ended with the session) or `run` (to its end, output
+captured), as that user and with `env`: the session's WAYLAND_DISPLAY, XDG_RUNTIME_DIR,
+DISPLAY of its Xwayland, XAUTHORITY when Xwayland has one and, for KWin and mutter, their
+session bus (mutter's with PipeWire on it, unless told otherwise).
 
 tests/e2e/wayland/wayland_probe shows what the compositor itself saw and does what a user's
 devices would: `start_recorder` maps a surface over the output and reads the pointer, focus,
@@ -776,4 +777,105 @@ class KWinSession(WaylandSession):
                    f"X socket of this session for {self.display}")
 
 
-SESSIONS = {"sway": SwaySession, "kwin": KWinSession}
+class MutterSession(WaylandSession):
+    """mutter on its headless backend with one virtual monitor and Xwayland, on a session bus
+    of its own, with PipeWire on that bus and runtime folder (mutter's screen casts, which an
+    absolute motion through its remote desktop needs, are PipeWire streams).
+
+    `pipewire=False` leaves PipeWire out: a GNOME session whose screen casts cannot start."""
+
+    name = "mutter"
+    SOCKET = "pendrel-mutter"
+
+    def __init__(self, *, pipewire=True, **options):
+        super().__init__(**options)
+        self._want_pipewire = pipewire
+        self.mutter_pid = None
+        self.pipewire = None
+
+    def _command(self):
+        width, height = self.size
+        return ["dbus-run-session", "--", "mutter", "--headless", "--wayland",
+                "--virtual-monitor", f"{width}x{height}", f"--wayland-display={self.SOCKET}"]
+
+    @property
+    def compositor_pid(self):
+        return self.mutter_pid
+
+    def _end_compositor(self):
+        # mutter ends its Xwayland on SIGTERM; signalled all at once with its launcher, the
+        # bus goes first and mutter, losing it, may leave Xwayland behind.
+        if self.pipewire is not None:
+            _end(self.pipewire, grace=5)
+            self.pipewire = None
+        if self.mutter_pid and not _gone(self.mutter_pid):
+            try:
+                os.kill(self.mutter_pid, signal.SIGTERM)
+            except ProcessLookupError:
+                return
+            wait_for(lambda: _gone(self.mutter_pid), 10)
+
+    def _xwayland(self):
+        """mutter's Xwayland as (display, auth file or None), once it runs."""
+        for pid in _descendants(self.mutter_pid):
+            args = _cmdline(pid)
+            if args and Path(args[0]).name == "Xwayland":
+                display = next((a for a in args[1:] if re.fullmatch(r":\d+", a)), None)
+                auth = args[args.index("-auth") + 1] if "-auth" in args[:-1] else None
+                if auth is None:
+                    auth = next((str(p) for p in self.runtime_dir.glob(".mutter-Xwaylandauth.*")),
+                                None)
+                return (display, auth) if display else None
+        return None
+
+    def idle_time(self):
+        """mutter's own idle time in ms (org.gnome.Mutter.IdleMonitor's core monitor: the time
+        since the last input of any device)."""
+        _, out, _ = self.run(["gdbus", "call", "--session", "--dest",
+                              "org.gnome.Mutter.IdleMonitor", "--object-path",
+                              "/org/gnome/Mutter/IdleMonitor/Core", "--method",
+                              "org.gnome.Mutter.IdleMonitor.GetIdletime"])
+        match = re.fullmatch(r"\(uint64 (\d+),\)", out.strip())
+        if not match:
+            raise HostError(f"GetIdletime answered {out.strip()!r}")
+        return int(match.group(1))
+
+    def _has_name(self, name):
+        """Whether `name` has an owner on the session's bus (asked without starting it)."""
+        proc = self._popen(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                            f"string:{name}"], env=self.env)
+        try:
+            out, _ = proc.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            _end(proc)
+            return False
+        return proc.returncode == 0 and "boolean true" in out
+
+    def _wait_ready(self, deadline):
+        def mutter():
+            return next((pid for pid in _descendants(self._compositor.pid)
+                         if Path((_cmdline(pid) or [""])[0]).name == "mutter"), None)
+
+        self.mutter_pid = self._wait(mutter, deadline, "mutter process")
+        self.bus_address = self._wait(
+            lambda: _environ(self.mutter_pid).get("DBUS_SESSION_BUS_ADDRESS"), deadline,
+            "session bus")
+        socket = self.runtime_dir / self.SOCKET
+        self._wait(lambda: socket.exists() and stat.S_ISSOCK(socket.stat().st_mode), deadline,
+                   "Wayland socket")
+        self.wayland_display = self.SOCKET
+        self.display, self.xauthority = self._wait(self._xwayland, deadline, "Xwayland")
+        self._wait(lambda: self._x_socket_ours(self.display), deadline,
+                   f"X socket of this session for {self.display}")
+        self._wait(lambda: self._has_name("org.gnome.Mutter.RemoteDesktop"), deadline,
+                   "org.gnome.Mutter.RemoteDesktop on the bus")
+        if self._want_pipewire:
+            self.pipewire = self._popen(["pipewire"], env=self.env, stdout=self._log,
+                                        stderr=subprocess.STDOUT)
+            pw_socket = self.runtime_dir / "pipewire-0"
+            self._wait(lambda: pw_socket.exists() and stat.S_ISSOCK(pw_socket.stat().st_mode),
+                       deadline, "PipeWire socket")
+
+
+SESSIONS = {"sway": SwaySession, "kwin": KWinSession, "mutter": MutterSession}

@@ -37,16 +37,24 @@ bool CompositorSeesMotion(PointerBackend backend) {
     return false;
 }
 
-std::optional<std::string_view> MotionUnseenNotice(PointerBackend backend) {
+std::optional<std::string_view> MotionUnseenNotice(PointerBackend backend, UnseenCause cause) {
     if (backend != PointerBackend::kXwaylandOnly) {
         return std::nullopt;
+    }
+    if (cause == UnseenCause::kGnomeRefused) {
+        return "GNOME のリモートデスクトップの機能が、ペンドレルからの\n"
+               "ポインタの操作を受け付けませんでした。\n\n"
+               "ポインタの動きは Xwayland のウィンドウの中だけのもので、\n"
+               "画面のロック、スクリーンセーバー、「退席中」の表示は防げません。\n\n"
+               "ペンドレルを起動し直すか、ログイン画面で\n"
+               "「GNOME on Xorg」を選んでからお使いください。";
     }
     return "このデスクトップ（Wayland のセッション）では、\n"
            "ペンドレルはマウスポインタを動かせません。\n\n"
            "ポインタの動きは Xwayland のウィンドウの中だけのもので、\n"
            "画面のロック、スクリーンセーバー、「退席中」の表示は防げません。\n\n"
-           "ポインタを動かせるのは、KDE Plasma、sway などの wlroots の\n"
-           "デスクトップと、X11 のセッションです。";
+           "ポインタを動かせるのは、KDE Plasma、GNOME、sway などの\n"
+           "wlroots のデスクトップと、X11 のセッションです。";
 }
 
 std::string_view BackendName(PointerBackend backend) {

@@ -46,10 +46,17 @@ enum class KeyBackend {
 // every key, also under Plasma).
 KeyBackend ChooseKeyBackend(const SessionOffer& offer);
 
-// What the program says once at start where nothing it can do reaches the compositor (a
-// Wayland session offering none of the ways above): the motion then runs in Xwayland only.
-// Nothing where the compositor sees the motion, or on X11.
-std::optional<std::string_view> MotionUnseenNotice(PointerBackend backend);
+// Why the motion stays in Xwayland on a Wayland session.
+enum class UnseenCause {
+    kNothingOffered,  // the compositor offers none of the ways above
+    kGnomeRefused,    // GNOME offers its remote desktop, but it took nothing from the program
+};
+
+// What the program says once at start where nothing it can do reaches the compositor: what
+// is missing and what the user can do; the motion then runs in Xwayland only. Nothing where
+// the compositor sees the motion, or on X11.
+std::optional<std::string_view> MotionUnseenNotice(PointerBackend backend,
+                                                   UnseenCause cause = UnseenCause::kNothingOffered);
 
 // A name for logs and the README's table.
 std::string_view BackendName(PointerBackend backend);

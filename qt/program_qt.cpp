@@ -55,16 +55,18 @@ void OnExit() {
 
 // Once at start, where the compositor cannot see the motion: the user would otherwise see
 // the pointer stand still, or the screen lock, with the program saying it moves.
-void WarnWhenMotionUnseen(QWidget& window, PointerBackend backend) {
-    const std::optional<std::string_view> notice = MotionUnseenNotice(backend);
+void WarnWhenMotionUnseen(QWidget& window, PointerBackend backend, UnseenCause cause) {
+    const std::optional<std::string_view> notice = MotionUnseenNotice(backend, cause);
     if (!notice) {
         return;
     }
-    std::fputs(
-        "pendrel: this Wayland compositor lets no program move its pointer (served: KWin, "
-        "wlroots compositors such as sway, GNOME's mutter, X11); the motion stays inside "
-        "Xwayland\n",
-        stderr);
+    std::fputs(cause == UnseenCause::kGnomeRefused
+                   ? "pendrel: GNOME's remote desktop took nothing from this program; the motion "
+                     "stays inside Xwayland\n"
+                   : "pendrel: this Wayland compositor lets no program move its pointer (served: "
+                     "KWin, wlroots compositors such as sway, GNOME's mutter, X11); the motion "
+                     "stays inside Xwayland\n",
+               stderr);
     const QString title =
         QString::fromUtf8(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size()));
     const QString text = QString::fromUtf8(notice->data(), static_cast<qsizetype>(notice->size()));
@@ -148,6 +150,7 @@ SessionPointer::SessionPointer(SessionFound session)
             std::fprintf(stderr, "pendrel: GNOME's remote desktop did not take the pointer (%s)\n",
                          m_gnome->Failure().toLocal8Bit().constData());
             m_gnome.reset();
+            m_cause = UnseenCause::kGnomeRefused;
             // What is left of the offer without it.
             session.offer.gnomeRemoteDesktop = false;
             m_backend = ChoosePointerBackend(session.offer);
@@ -261,7 +264,7 @@ frmMain* QtFrontEnd::MakeForm() {
                                               Environment("XDG_CONFIG_HOME"), Environment("HOME")));
     m_window->OnPointerSeen([this](Point pointer) { m_services->pointer.Sighted(pointer); });
     WarnWithoutJapaneseFont(*m_window);
-    WarnWhenMotionUnseen(*m_window, m_services->pointer.Backend());
+    WarnWhenMotionUnseen(*m_window, m_services->pointer.Backend(), m_services->pointer.Cause());
     return &m_window->Form();
 }
 

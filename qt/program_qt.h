@@ -45,6 +45,8 @@ public:
     SessionPointer& operator=(const SessionPointer&) = delete;
 
     PointerBackend Backend() const { return m_backend; }
+    // Why the motion stays in Xwayland, where it does.
+    UnseenCause Cause() const { return m_cause; }
     Desktop& Pointer() { return m_kept ? static_cast<Desktop&>(*m_kept) : m_x11; }
     // The real pointer seen over the program's window, in device pixels.
     void Sighted(Point pointer);
@@ -53,6 +55,7 @@ private:
     class ReportedMover;
 
     PointerBackend m_backend;
+    UnseenCause m_cause = UnseenCause::kNothingOffered;
     X11Desktop m_x11;
     std::unique_ptr<WaylandSession> m_wayland;
     std::unique_ptr<QSocketNotifier> m_waylandEvents;

@@ -45,6 +45,7 @@ HAND = (200, 300)           # where a hand puts the pointer during the motion
 KEY_SHIFT, KEY_CONTROL, KEY_F1, KEY_ESCAPE = 42, 29, 59, 1
 START_CHORD = f"{KEY_SHIFT}+{KEY_CONTROL}+{KEY_F1}"
 UNSEEN_NOTICE = "lets no program move its pointer"
+REFUSED_NOTICE = "GNOME's remote desktop took nothing from this program"
 MUTTER_RUN_SECONDS = 6.0
 IDLE_BOUND_MS = 1000        # mutter's idle time while the program moves
 IDLE_GROWN_MS = 1500        # and once it has stopped
@@ -310,7 +311,7 @@ def refused_on_mutter(pendrel, probe):
                                         env={"DBUS_SESSION_BUS_ADDRESS": address})
         said = [program.stderr.readline(), program.stderr.readline()]
         check("did not take the pointer" in said[0] and "AccessDenied" in said[0]
-              and UNSEEN_NOTICE in said[1],
+              and REFUSED_NOTICE in said[1],
               "the program says GNOME refused it, then that the motion stays in Xwayland",
               "".join(said).strip())
         windows = wait_for(lambda: len(session.run(

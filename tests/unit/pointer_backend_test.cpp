@@ -63,6 +63,20 @@ TEST(ChoosePointerBackendTest, WaylandSessionsTakeWhatTheCompositorOffersInOrder
     }
 }
 
+// The notice says what is missing: a compositor without any way, or GNOME's refusal, which
+// the user can do something about.
+TEST(MotionUnseenNoticeTest, NamesWhatIsMissing) {
+    const auto nothing = MotionUnseenNotice(PointerBackend::kXwaylandOnly);
+    const auto refused =
+        MotionUnseenNotice(PointerBackend::kXwaylandOnly, UnseenCause::kGnomeRefused);
+    ASSERT_TRUE(nothing && refused);
+    EXPECT_NE(*nothing, *refused);
+    EXPECT_NE(refused->find("GNOME on Xorg"), std::string_view::npos);
+    EXPECT_FALSE(MotionUnseenNotice(PointerBackend::kGnomeRemoteDesktop,
+                                    UnseenCause::kGnomeRefused))
+        << "GNOME moving the pointer after all";
+}
+
 TEST(ChooseKeyBackendTest, KGlobalAccelOnlyOnAWaylandSessionThatHasIt) {
     using enum KeyBackend;
     const struct {

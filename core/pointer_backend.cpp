@@ -19,6 +19,9 @@ PointerBackend ChoosePointerBackend(const SessionOffer& offer) {
 }
 
 KeyBackend ChooseKeyBackend(const SessionOffer& offer) {
+    if (offer.globalShortcutsPortal) {
+        return KeyBackend::kPortalShortcuts;
+    }
     return offer.wayland && offer.kdeGlobalShortcuts ? KeyBackend::kKdeGlobalShortcuts
                                                      : KeyBackend::kX11Grab;
 }

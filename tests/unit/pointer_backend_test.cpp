@@ -63,7 +63,7 @@ TEST(ChoosePointerBackendTest, WaylandSessionsTakeWhatTheCompositorOffersInOrder
     }
 }
 
-TEST(ChooseKeyBackendTest, KGlobalAccelOnlyOnAWaylandSessionThatHasIt) {
+TEST(ChooseKeyBackendTest, ThePortalWhereOfferedElseKGlobalAccelOnAWaylandSessionThatHasIt) {
     using enum KeyBackend;
     const struct {
         const char* name;
@@ -78,6 +78,18 @@ TEST(ChooseKeyBackendTest, KGlobalAccelOnlyOnAWaylandSessionThatHasIt) {
          kX11Grab},
         {"sway", {.wayland = true, .x11 = true, .wlrVirtualPointer = true}, kX11Grab},
         {"X11", {.x11 = true}, kX11Grab},
+        {"Plasma on Wayland with the portal: the portal before KGlobalAccel",
+         {.wayland = true, .x11 = true, .kdeGlobalShortcuts = true, .globalShortcutsPortal = true},
+         kPortalShortcuts},
+        {"GNOME 48",
+         {.wayland = true, .x11 = true, .gnomeRemoteDesktop = true, .globalShortcutsPortal = true},
+         kPortalShortcuts},
+        {"GNOME before 48: no way to the keys but Xwayland's",
+         {.wayland = true, .x11 = true, .gnomeRemoteDesktop = true},
+         kX11Grab},
+        {"a portal offered to an X11 session",
+         {.x11 = true, .globalShortcutsPortal = true},
+         kPortalShortcuts},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);

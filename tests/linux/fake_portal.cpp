@@ -10,7 +10,8 @@
 //   CloseRequest<TAB>request path
 // Options: --refuse-session CODE and --refuse-bind CODE answer that Response code instead
 // of success; --user ID=TRIGGER binds ID to TRIGGER whatever was preferred (the user's own
-// choice in the portal's dialog); --version N answers N as the interface's version.
+// choice in the portal's dialog); --version N answers N as the interface's version;
+// --started-by-bus only writes Started and ends.
 // The test drives it through org.pendrel.FakePortal on the same object: Press(id) sends
 // Activated for the last session bound, Change(id, trigger) sends ShortcutsChanged.
 //   fake_portal LOG [options]
@@ -210,6 +211,10 @@ int main(int argc, char** argv) {
         }
     }
     Portal portal(std::move(options));
+    // Started by the bus: the log says so, and nothing outlives the test's bus.
+    if (arguments.contains(QStringLiteral("--started-by-bus"))) {
+        return 0;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath) ||
         !bus.registerService(kService)) {

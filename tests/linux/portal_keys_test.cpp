@@ -258,6 +258,8 @@ TEST_F(PortalKeysTest, ARefusalTakesNothingAndIsNotAskedAgain) {
         EXPECT_EQ(m_grabber->Trigger(0), std::nullopt);
         EXPECT_EQ(m_grabber->Trigger(1), std::nullopt);
         EXPECT_EQ(Calls("CreateSession").size(), 1);
+        // A session whose keys were refused is not left open.
+        EXPECT_EQ(Calls("CloseSession").size(), call == "BindShortcuts" ? 1 : 0);
         TearDown();
         QFile::remove(LogPath());
         m_target.modes.clear();
@@ -269,8 +271,10 @@ TEST_F(PortalKeysTest, AfterReleaseNoPressReachesTheFormAndTheSessionGoes) {
     Grab(StartHotKey(0), StopHotKey(0));
     ASSERT_TRUE(WaitForBound(0));
     const QString session = Calls("CreateSession").value(0);
-    m_grabber->ReleaseKeys();
+    // One press still on its way when the keys are released, one after.
     Press(QStringLiteral("start"));
+    m_grabber->ReleaseKeys();
+    Press(QStringLiteral("stop"));
     EXPECT_EQ(Reached(), std::vector<int16_t>{});
     EXPECT_EQ(Calls("CloseSession"), QStringList{session});
     m_grabber->ReleaseKeys();  // harmless a second time

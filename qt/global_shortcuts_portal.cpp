@@ -206,8 +206,16 @@ std::optional<QString> PortalKeyGrabber::Trigger(int16_t mode) const {
     return m_bound[static_cast<size_t>(mode)];
 }
 
+namespace {
+
+// KDE's portal (5.27) keeps a session's shortcuts in KGlobalAccel under the session token:
+// the same token at every run finds the keys the user gave them before.
+const QString kSessionToken = QStringLiteral("pendrel");
+
+}  // namespace
+
 void PortalKeyGrabber::CreateSession() {
-    const QString sessionToken = NewToken();
+    const QString& sessionToken = kSessionToken;
     // The portal names the session from our name and the token; the Response repeats it.
     m_sessionPath = kPath + QStringLiteral("/session/") + Sender() + u'/' + sessionToken;
     m_state = State::kCreating;

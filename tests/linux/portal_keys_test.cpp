@@ -225,7 +225,9 @@ TEST_F(PortalKeysTest, OtherChoicesBindInANewSession) {
     EXPECT_EQ(Calls("CloseSession"), QStringList{first});
     const QStringList sessions = Calls("CreateSession");
     ASSERT_EQ(sessions.size(), 2);
-    EXPECT_NE(sessions[1], first);
+    // The same token each time, which KDE's portal keeps the user's keys under.
+    EXPECT_TRUE(first.endsWith(QStringLiteral("/pendrel"))) << first.toStdString();
+    EXPECT_EQ(sessions[1], first);
     EXPECT_TRUE(Calls("BindShortcuts")[1].startsWith(sessions[1] + "\tstart=CTRL+SHIFT+F2="));
     ASSERT_TRUE(WaitForBound(0));
     EXPECT_EQ(m_grabber->Trigger(0), QStringLiteral("CTRL+SHIFT+F2"));

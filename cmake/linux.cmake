@@ -29,6 +29,18 @@ set_target_properties(pendrel_kde PROPERTIES AUTOMOC ON)
 target_link_libraries(pendrel_kde PUBLIC pendrel_core Qt6::DBus)
 pendrel_warnings(pendrel_kde)
 
+# The two keys through the desktop portal's global shortcuts, where the compositor binds
+# them (KDE Plasma, GNOME 48 and later). The triggers name the keys by their X keysyms'
+# xkbcommon names. moc for the portal's signals.
+pkg_check_modules(PENDREL_XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
+add_library(pendrel_portal STATIC
+  qt/global_shortcuts_portal.cpp
+)
+set_target_properties(pendrel_portal PROPERTIES AUTOMOC ON)
+target_link_libraries(pendrel_portal PUBLIC pendrel_core Qt6::DBus
+                                     PRIVATE pendrel_keys_x11 PkgConfig::PENDREL_XKBCOMMON)
+pendrel_warnings(pendrel_portal)
+
 # GNOME's pointer through mutter's remote desktop on the session bus. moc for the slot its
 # sessions' Closed signal needs.
 add_library(pendrel_gnome STATIC
@@ -53,7 +65,7 @@ add_library(pendrel_qt STATIC
   x11/motion_events_x11.cpp
 )
 target_link_libraries(pendrel_qt PUBLIC pendrel_core pendrel_keys_x11 pendrel_kde pendrel_gnome
-                                        pendrel_wayland
+                                        pendrel_portal pendrel_wayland
                                         Qt6::Widgets Qt6::Network
                                         PkgConfig::PENDREL_XCB PkgConfig::PENDREL_FONTCONFIG
                                  PRIVATE Qt6::DBus PkgConfig::PENDREL_GIO)

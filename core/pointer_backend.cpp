@@ -19,8 +19,13 @@ PointerBackend ChoosePointerBackend(const SessionOffer& offer) {
 }
 
 KeyBackend ChooseKeyBackend(const SessionOffer& offer) {
-    return offer.wayland && offer.kdeGlobalShortcuts ? KeyBackend::kKdeGlobalShortcuts
-                                                     : KeyBackend::kX11Grab;
+    if (!offer.wayland) {
+        return KeyBackend::kX11Grab;
+    }
+    if (offer.kdeGlobalShortcuts) {
+        return KeyBackend::kKdeGlobalShortcuts;
+    }
+    return offer.globalShortcutsPortal ? KeyBackend::kPortalShortcuts : KeyBackend::kX11Grab;
 }
 
 bool CompositorSeesMotion(PointerBackend backend) {

@@ -8,12 +8,13 @@ namespace pendrel {
 // What the desktop session offers a program for moving the pointer, as the front end found
 // it: the environment, then the interfaces the compositor advertises to this program.
 struct SessionOffer {
-    bool wayland = false;             // a Wayland session (WAYLAND_DISPLAY is set)
-    bool x11 = false;                 // an X display is reachable (DISPLAY; Xwayland on Wayland)
-    bool kdeFakeInput = false;        // KWin's org_kde_kwin_fake_input
-    bool wlrVirtualPointer = false;   // wlroots' zwlr_virtual_pointer_manager_v1
-    bool gnomeRemoteDesktop = false;  // GNOME's remote-desktop input
-    bool kdeGlobalShortcuts = false;  // KDE's KGlobalAccel on the session bus
+    bool wayland = false;                // a Wayland session (WAYLAND_DISPLAY is set)
+    bool x11 = false;                    // an X display is reachable (DISPLAY; Xwayland on Wayland)
+    bool kdeFakeInput = false;           // KWin's org_kde_kwin_fake_input
+    bool wlrVirtualPointer = false;      // wlroots' zwlr_virtual_pointer_manager_v1
+    bool gnomeRemoteDesktop = false;     // GNOME's remote-desktop input
+    bool kdeGlobalShortcuts = false;     // KDE's KGlobalAccel on the session bus
+    bool globalShortcutsPortal = false;  // the desktop portal's GlobalShortcuts (KDE, GNOME 48+)
 };
 
 // How the pointer is moved.
@@ -40,10 +41,13 @@ enum class KeyBackend {
     kX11Grab,             // passive grabs on the X root window (in Xwayland: only while an X
                           // window has the focus)
     kKdeGlobalShortcuts,  // KGlobalAccel, which sees every key of a Plasma Wayland session
+    kPortalShortcuts,     // the desktop portal's global shortcuts, bound by the compositor
 };
 
-// KGlobalAccel on a Wayland session that has it; X grabs everywhere else (on X11 they see
-// every key, also under Plasma).
+// On a Wayland session: KGlobalAccel where it runs (Plasma 5.27's portal answers a binding
+// with success and binds nothing), else the portal's global shortcuts (GNOME 48 and later,
+// other desktops), else X grabs in Xwayland. On X11, X grabs: the root window sees every
+// key, with no question to the user.
 KeyBackend ChooseKeyBackend(const SessionOffer& offer);
 
 // Why the motion stays in Xwayland on a Wayland session.

@@ -20,6 +20,7 @@
 #include "qt/desktop_qt.h"
 #include "qt/font_check_qt.h"
 #include "qt/global_keys_kde.h"
+#include "qt/global_shortcuts_portal.h"
 #include "x11/display_x11.h"
 
 namespace pendrel {
@@ -111,6 +112,9 @@ SessionFound SessionFound::Find() {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         offer.kdeGlobalShortcuts =
             bus.isConnected() && bus.interface()->isServiceRegistered("org.kde.kglobalaccel");
+        // Only on Wayland: on X11 the root window's grabs see every key without a dialog.
+        offer.globalShortcutsPortal =
+            GlobalShortcutsPortalVersion(bus, PortalKeyGrabber::kCallTimeoutMs) >= 1;
         // Asked, never started: mutter owns the name while it runs.
         offer.gnomeRemoteDesktop = bus.isConnected() && bus.interface()->isServiceRegistered(
                                                             "org.gnome.Mutter.RemoteDesktop");
@@ -208,8 +212,13 @@ void SessionPointer::Sighted(Point pointer) {
 namespace {
 
 std::unique_ptr<KeyGrabber> MakeKeyGrabber(KeyBackend backend) {
-    if (backend == KeyBackend::kKdeGlobalShortcuts) {
-        return std::make_unique<KGlobalAccelKeyGrabber>();
+    switch (backend) {
+        case KeyBackend::kPortalShortcuts:
+            return std::make_unique<PortalKeyGrabber>();
+        case KeyBackend::kKdeGlobalShortcuts:
+            return std::make_unique<KGlobalAccelKeyGrabber>();
+        case KeyBackend::kX11Grab:
+            break;
     }
     return std::make_unique<QtX11KeyGrabber>();
 }

@@ -77,7 +77,7 @@ TEST(MotionUnseenNoticeTest, NamesWhatIsMissing) {
         << "GNOME moving the pointer after all";
 }
 
-TEST(ChooseKeyBackendTest, KGlobalAccelOnlyOnAWaylandSessionThatHasIt) {
+TEST(ChooseKeyBackendTest, OnWaylandKGlobalAccelWhereItRunsElseThePortalElseXwayland) {
     using enum KeyBackend;
     const struct {
         const char* name;
@@ -92,6 +92,19 @@ TEST(ChooseKeyBackendTest, KGlobalAccelOnlyOnAWaylandSessionThatHasIt) {
          kX11Grab},
         {"sway", {.wayland = true, .x11 = true, .wlrVirtualPointer = true}, kX11Grab},
         {"X11", {.x11 = true}, kX11Grab},
+        {"Plasma on Wayland with the portal: KGlobalAccel, which Plasma 5.27's portal binds "
+         "nothing through",
+         {.wayland = true, .x11 = true, .kdeGlobalShortcuts = true, .globalShortcutsPortal = true},
+         kKdeGlobalShortcuts},
+        {"GNOME 48",
+         {.wayland = true, .x11 = true, .gnomeRemoteDesktop = true, .globalShortcutsPortal = true},
+         kPortalShortcuts},
+        {"GNOME before 48: no way to the keys but Xwayland's",
+         {.wayland = true, .x11 = true, .gnomeRemoteDesktop = true},
+         kX11Grab},
+        {"a portal offered to an X11 session: the root window, with no question asked",
+         {.x11 = true, .globalShortcutsPortal = true},
+         kX11Grab},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);

@@ -19,6 +19,12 @@ pendrel_warnings(pendrel_keys_x11)
 
 include(cmake/wayland.cmake)
 
+# Calls to the desktop's services on the session bus, never starting one.
+add_library(pendrel_dbus STATIC qt/dbus_qt.cpp)
+target_include_directories(pendrel_dbus PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(pendrel_dbus PUBLIC Qt6::DBus)
+pendrel_warnings(pendrel_dbus)
+
 # KDE Plasma's own ways over the session bus: the two keys through KGlobalAccel, and the
 # pointer's position from a KWin script. moc for the one slot KGlobalAccel's signal needs.
 add_library(pendrel_kde STATIC
@@ -26,7 +32,7 @@ add_library(pendrel_kde STATIC
   qt/kwin_cursor_kde.cpp
 )
 set_target_properties(pendrel_kde PROPERTIES AUTOMOC ON)
-target_link_libraries(pendrel_kde PUBLIC pendrel_core Qt6::DBus)
+target_link_libraries(pendrel_kde PUBLIC pendrel_core pendrel_dbus)
 pendrel_warnings(pendrel_kde)
 
 # The two keys through the desktop portal's global shortcuts, where the compositor binds
@@ -37,7 +43,7 @@ add_library(pendrel_portal STATIC
   qt/global_shortcuts_portal.cpp
 )
 set_target_properties(pendrel_portal PROPERTIES AUTOMOC ON)
-target_link_libraries(pendrel_portal PUBLIC pendrel_core Qt6::DBus
+target_link_libraries(pendrel_portal PUBLIC pendrel_core pendrel_dbus
                                      PRIVATE pendrel_keys_x11 PkgConfig::PENDREL_XKBCOMMON)
 pendrel_warnings(pendrel_portal)
 
@@ -47,7 +53,7 @@ add_library(pendrel_gnome STATIC
   qt/remote_desktop_gnome.cpp
 )
 set_target_properties(pendrel_gnome PROPERTIES AUTOMOC ON)
-target_link_libraries(pendrel_gnome PUBLIC pendrel_core Qt6::DBus)
+target_link_libraries(pendrel_gnome PUBLIC pendrel_core pendrel_dbus)
 pendrel_warnings(pendrel_gnome)
 
 add_library(pendrel_qt STATIC

@@ -4,6 +4,10 @@
 
 namespace pendrel {
 
+bool RecentMotions::Holds(Point pointer) const {
+    return std::find(m_ring.begin(), m_ring.end(), pointer) != m_ring.end();
+}
+
 std::optional<Rect> KeptPointer::QueryWorkArea() {
     if (std::optional<Rect> area = m_mover.QueryWorkArea()) {
         m_area = area;
@@ -28,13 +32,12 @@ bool KeptPointer::SetCursorPos(Point pointer) {
         return false;
     }
     m_kept = pointer;
-    m_recent[m_next] = pointer;
-    m_next = (m_next + 1) % m_recent.size();
+    m_recent.Remember(pointer);
     return true;
 }
 
 void KeptPointer::Sighted(Point pointer) {
-    if (std::find(m_recent.begin(), m_recent.end(), pointer) == m_recent.end()) {
+    if (!m_recent.Holds(pointer)) {
         m_kept = pointer;
     }
 }

@@ -8,6 +8,22 @@
 
 namespace pendrel {
 
+// The program's own last few motions. The news of them (a compositor's report, a crossing
+// event of the program's window) arrives a step or two behind the motion: a position seen
+// that is one of them is late news, not the user's hand.
+class RecentMotions {
+public:
+    void Remember(Point pointer) {
+        m_ring[m_next] = pointer;
+        m_next = (m_next + 1) % m_ring.size();
+    }
+    bool Holds(Point pointer) const;
+
+private:
+    std::array<std::optional<Point>, 4> m_ring;
+    size_t m_next = 0;
+};
+
 // The pointer on a desktop that does not tell a program where it is (a wlroots compositor
 // has no protocol for it): the position this program last set, moved on from there with
 // absolute motion, so that every step is exact and every bounce falls on the work area's
@@ -25,18 +41,14 @@ public:
     bool SetCursorPos(Point pointer) override;
 
     // The real pointer, seen where the program can see it (over its own window, or as the
-    // compositor reports it). The news of this program's own last few motions arrives late,
-    // a step or two behind the motion: such a position is not taken back.
+    // compositor reports it); late news of the program's own motions is not taken back.
     void Sighted(Point pointer);
 
 private:
-    static constexpr size_t kRecentMotions = 4;
-
     Desktop& m_mover;
     std::optional<Point> m_kept;
     std::optional<Rect> m_area;  // the last work area, whose centre is the start
-    std::array<std::optional<Point>, kRecentMotions> m_recent;  // the last motions, a ring
-    size_t m_next = 0;
+    RecentMotions m_recent;
 };
 
 }  // namespace pendrel

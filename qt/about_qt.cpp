@@ -20,16 +20,13 @@
 #include <cstdint>
 
 #include "core/about_form.h"
+#include "qt/text_qt.h"
 #include "qt/utilities_qt.h"
 
 namespace pendrel {
 namespace {
 
 constexpr int kSmallIconSize = 16;
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The owner's icon is the program's, read from the file once. An icon read anew at every
 // opening would leave its scaled pictures in Qt's pixmap cache under a key of its own, and

@@ -12,6 +12,7 @@
 
 #include "core/main_layout.h"
 #include "core/shown_texts.h"
+#include "qt/text_qt.h"
 
 namespace pendrel {
 namespace {
@@ -25,10 +26,6 @@ struct PatternDeleter {
 struct FontSetDeleter {
     void operator()(FcFontSet* fonts) const { FcFontSetDestroy(fonts); }
 };
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 

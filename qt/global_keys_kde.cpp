@@ -9,6 +9,8 @@
 #include <QVariant>
 
 #include "core/main_layout.h"
+#include "qt/dbus_qt.h"
+#include "qt/text_qt.h"
 
 namespace pendrel {
 namespace {
@@ -28,13 +30,9 @@ const QString kActions[] = {QStringLiteral("start"), QStringLiteral("stop")};
 constexpr uint kSetPresent = 2;
 constexpr uint kNoAutoloading = 4;
 
-QString ComponentName() {
-    return QString::fromUtf8(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size()));
-}
-
 // KGlobalAccel's action id: component and action, each by its unique and its shown name.
 QStringList ActionId(int16_t mode) {
-    return {kComponent, kActions[mode], ComponentName(),
+    return {kComponent, kActions[mode], ToQString(kAppTitle),
             QString::fromStdString(KeyActionName(mode))};
 }
 
@@ -143,29 +141,18 @@ void KGlobalAccelKeyGrabber::OnShortcutPressed(const QString& component, const Q
     }
 }
 
-// Asked of the bus itself: a call to KGlobalAccel's name would start its daemon where the
-// desktop is not KDE's (the name is activatable wherever KGlobalAccel is installed).
+// Asked of the bus itself: the name is activatable wherever KGlobalAccel is installed, also
+// where the desktop is not KDE's.
 bool KGlobalAccelKeyGrabber::ServicePresent() {
-    if (!m_bus.isConnected()) {
-        return false;
-    }
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    ask << kService;
-    const QDBusMessage reply = m_bus.call(ask, QDBus::Block, kCallTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().constFirst().toBool();
+    return NameHasOwner(m_bus, kService, kCallTimeoutMs);
 }
 
 namespace {
 
 QDBusMessage Call(QDBusConnection& bus, const QString& path, const QString& interface,
                   const QString& method, const QList<QVariant>& arguments) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, interface, method);
-    call.setArguments(arguments);
-    call.setAutoStartService(false);
-    return bus.call(call, QDBus::Block, KGlobalAccelKeyGrabber::kCallTimeoutMs);
+    return AskWithoutStarting(bus, kService, path, interface, method, arguments,
+                              KGlobalAccelKeyGrabber::kCallTimeoutMs);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <cstdio>
 
 #include "core/main_layout.h"
+#include "qt/dbus_qt.h"
+#include "qt/text_qt.h"
 #include "x11/key_grabber_x11.h"
 
 namespace pendrel {
@@ -81,10 +83,7 @@ QList<PortalShortcut> ReadShortcuts(const QVariant& value) {
 
 QDBusMessage PortalCall(const QString& path, const QString& interface, const QString& method,
                         const QList<QVariant>& arguments) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, interface, method);
-    call.setArguments(arguments);
-    call.setAutoStartService(false);
-    return call;
+    return CallWithoutStarting(kService, path, interface, method, arguments);
 }
 
 // A request's last path element: unique to this process's connection and hard to guess, as
@@ -94,10 +93,6 @@ QString NewToken() {
     return QStringLiteral("pendrel_%1_%2")
         .arg(++counter)
         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-}
-
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -122,16 +117,7 @@ std::optional<QString> PortalTrigger(const KeyChord& chord) {
 }
 
 uint GlobalShortcutsPortalVersion(const QDBusConnection& bus, int timeoutMs) {
-    if (!bus.isConnected()) {
-        return 0;
-    }
-    QDBusMessage runs = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    runs << kService;
-    const QDBusMessage owned = bus.call(runs, QDBus::Block, timeoutMs);
-    if (owned.type() != QDBusMessage::ReplyMessage || owned.arguments().isEmpty() ||
-        !owned.arguments().constFirst().toBool()) {
+    if (!NameHasOwner(bus, kService, timeoutMs)) {
         return 0;
     }
     // The portal exports the interface only where one of its backends implements it.
@@ -231,7 +217,7 @@ void PortalKeyGrabber::Bind() {
     for (int16_t mode = 0; mode < 2; ++mode) {
         if (const auto& trigger = m_preferred[static_cast<size_t>(mode)]) {
             shortcuts.push_back({kIds[mode],
-                                 {{QStringLiteral("description"), Text(KeyActionName(mode))},
+                                 {{QStringLiteral("description"), ToQString(KeyActionName(mode))},
                                   {QStringLiteral("preferred_trigger"), *trigger}}});
         }
     }
@@ -386,16 +372,7 @@ void PortalKeyGrabber::OnShortcutsChanged(const QDBusMessage& message) {
 
 // Asked of the bus itself: a call to the portal's name would start it where it does not run.
 bool PortalKeyGrabber::PortalRuns() {
-    if (!m_bus.isConnected()) {
-        return false;
-    }
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    ask << kService;
-    const QDBusMessage reply = m_bus.call(ask, QDBus::Block, kCallTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().constFirst().toBool();
+    return NameHasOwner(m_bus, kService, kCallTimeoutMs);
 }
 
 bool PortalKeyGrabber::Listen() {

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "qt/dbus_qt.h"
+
 namespace pendrel {
 namespace {
 
@@ -158,10 +160,8 @@ bool KWinCursorReader::Live() const {
 QDBusMessage KWinCursorReader::CallScripting(const QString& path, const QString& interface,
                                              const QString& method,
                                              const QList<QVariant>& arguments) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kKWinService, path, interface, method);
-    call.setArguments(arguments);
-    call.setAutoStartService(false);
-    return m_bus.call(call, QDBus::Block, kCallTimeoutMs);
+    return AskWithoutStarting(m_bus, kKWinService, path, interface, method, arguments,
+                              kCallTimeoutMs);
 }
 
 bool KWinCursorReader::Load() {
@@ -172,15 +172,10 @@ bool KWinCursorReader::Load() {
     if (!folder) {
         return false;
     }
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
-    ask << kKWinService;
-    const QDBusMessage owner = m_bus.call(ask, QDBus::Block, kCallTimeoutMs);
-    if (owner.type() != QDBusMessage::ReplyMessage || owner.arguments().isEmpty()) {
+    m_kwinOwner = NameOwner(m_bus, kKWinService, kCallTimeoutMs);
+    if (m_kwinOwner.isEmpty()) {
         return false;  // no KWin on this bus
     }
-    m_kwinOwner = owner.arguments().constFirst().toString();
 
     // KWin leaving (or another taking its name) takes the script with it.
     m_watcher = std::make_unique<QDBusServiceWatcher>(

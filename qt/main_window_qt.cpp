@@ -25,6 +25,7 @@
 
 #include "qt/about_qt.h"
 #include "qt/desktop_qt.h"
+#include "qt/text_qt.h"
 #include "x11/motion_events_x11.h"
 
 // Qt's window system input for a mouse event, in logical pixels, delivered at once. QtGui
@@ -36,10 +37,6 @@ Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, con
 
 namespace pendrel {
 namespace {
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Alt alone, released, puts the menu bar in keyboard mode; some styles leave that off.
 class MenuKeysStyle final : public QProxyStyle {

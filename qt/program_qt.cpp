@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QTimer>
@@ -17,10 +16,12 @@
 
 #include "core/app_path.h"
 #include "core/main_layout.h"
+#include "qt/dbus_qt.h"
 #include "qt/desktop_qt.h"
 #include "qt/font_check_qt.h"
 #include "qt/global_keys_kde.h"
 #include "qt/global_shortcuts_portal.h"
+#include "qt/text_qt.h"
 #include "x11/display_x11.h"
 
 namespace pendrel {
@@ -68,9 +69,8 @@ void WarnWhenMotionUnseen(QWidget& window, PointerBackend backend, UnseenCause c
                      "KWin, wlroots compositors such as sway, GNOME's mutter, X11); the motion "
                      "stays inside Xwayland\n",
                stderr);
-    const QString title =
-        QString::fromUtf8(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size()));
-    const QString text = QString::fromUtf8(notice->data(), static_cast<qsizetype>(notice->size()));
+    const QString title = ToQString(kAppTitle);
+    const QString text = ToQString(*notice);
     // Over the window once it is on the screen, as the font warning.
     QTimer::singleShot(0, &window,
                        [&window, title, text] { QMessageBox::warning(&window, title, text); });
@@ -110,14 +110,16 @@ SessionFound SessionFound::Find() {
     offer.wlrVirtualPointer = found.wayland && found.wayland->OffersWlrVirtualPointer();
     if (offer.wayland) {
         const QDBusConnection bus = QDBusConnection::sessionBus();
-        offer.kdeGlobalShortcuts =
-            bus.isConnected() && bus.interface()->isServiceRegistered("org.kde.kglobalaccel");
+        // Asked of the bus, never started: each name is activatable where its package is
+        // installed, also on desktops it does not serve.
+        offer.kdeGlobalShortcuts = NameHasOwner(bus, QStringLiteral("org.kde.kglobalaccel"),
+                                                KGlobalAccelKeyGrabber::kCallTimeoutMs);
         // Only on Wayland: on X11 the root window's grabs see every key without a dialog.
         offer.globalShortcutsPortal =
             GlobalShortcutsPortalVersion(bus, PortalKeyGrabber::kCallTimeoutMs) >= 1;
-        // Asked, never started: mutter owns the name while it runs.
-        offer.gnomeRemoteDesktop = bus.isConnected() && bus.interface()->isServiceRegistered(
-                                                            "org.gnome.Mutter.RemoteDesktop");
+        offer.gnomeRemoteDesktop =
+            NameHasOwner(bus, QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+                         GnomeRemoteDesktop::kCallTimeoutMs);
     }
     return found;
 }

@@ -1,14 +1,13 @@
 #include "qt/remote_desktop_gnome.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
-#include <algorithm>
 #include <cstdio>
+
+#include "qt/dbus_qt.h"
 
 namespace pendrel {
 namespace {
@@ -103,10 +102,7 @@ GnomeRemoteDesktop::~GnomeRemoteDesktop() {
 QDBusMessage GnomeRemoteDesktop::Call(const QString& path, const QString& interface,
                                       const QString& method, const QList<QVariant>& arguments,
                                       const QString& service) {
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
-    call.setArguments(arguments);
-    call.setAutoStartService(false);
-    return m_bus.call(call, QDBus::Block, kCallTimeoutMs);
+    return AskWithoutStarting(m_bus, service, path, interface, method, arguments, kCallTimeoutMs);
 }
 
 bool GnomeRemoteDesktop::Open() {
@@ -115,14 +111,13 @@ bool GnomeRemoteDesktop::Open() {
         return false;
     }
     // The one whose signals count, and whose leaving ends the session.
-    const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(kRemoteDesktopService);
-    if (!owner.isValid() || owner.value().isEmpty()) {
+    m_owner = NameOwner(m_bus, kRemoteDesktopService, kCallTimeoutMs);
+    if (m_owner.isEmpty()) {
         m_failure = QStringLiteral("no org.gnome.Mutter.RemoteDesktop on the session bus");
         return false;
     }
-    m_owner = owner.value();
     auto* watcher = new QDBusServiceWatcher(kRemoteDesktopService, m_bus,
-                                           QDBusServiceWatcher::WatchForOwnerChange, this);
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 if (newOwner != m_owner) {
@@ -211,8 +206,8 @@ bool GnomeRemoteDesktop::Abandon(const QString& failure, bool stop) {
 
 void GnomeRemoteDesktop::Close() {
     if (!m_sessionPath.isEmpty()) {
-        m_bus.disconnect(m_owner, m_sessionPath, kSessionInterface, QStringLiteral("Closed"),
-                         this, SLOT(OnClosed(QDBusMessage)));
+        m_bus.disconnect(m_owner, m_sessionPath, kSessionInterface, QStringLiteral("Closed"), this,
+                         SLOT(OnClosed(QDBusMessage)));
         if (!m_closed) {
             // Stopping the remote-desktop session stops its screen cast too.
             Call(m_sessionPath, kSessionInterface, QStringLiteral("Stop"), {},
@@ -236,18 +231,16 @@ void GnomeRemoteDesktop::Ended() {
         return;
     }
     m_closed = true;
-    std::fputs("pendrel: GNOME ended the remote-desktop session; the pointer no longer moves "
-               "where the compositor sees it\n",
-               stderr);
+    std::fputs(
+        "pendrel: GNOME ended the remote-desktop session; the pointer no longer moves "
+        "where the compositor sees it\n",
+        stderr);
 }
 
 bool GnomeRemoteDesktop::Send(const QString& method, const QList<QVariant>& arguments) {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(m_owner, m_sessionPath, kSessionInterface, method);
-    call.setArguments(arguments);
-    call.setAutoStartService(false);
     // The answer says nothing a tick could use; a session that went away says so in Closed.
-    return m_bus.send(call);
+    return m_bus.send(
+        CallWithoutStarting(m_owner, m_sessionPath, kSessionInterface, method, arguments));
 }
 
 bool GnomeRemoteDesktop::SetCursorPos(Point pointer) {
@@ -265,22 +258,20 @@ bool GnomeRemoteDesktop::SetCursorPos(Point pointer) {
         }
         m_at = Point{m_area->right - 1, m_area->bottom - 1};
     }
-    if (!Send(QStringLiteral("NotifyPointerMotionRelative"),
-              {static_cast<double>(pointer.x - m_at->x),
-               static_cast<double>(pointer.y - m_at->y)})) {
+    if (!Send(
+            QStringLiteral("NotifyPointerMotionRelative"),
+            {static_cast<double>(pointer.x - m_at->x), static_cast<double>(pointer.y - m_at->y)})) {
         return false;
     }
     m_at = pointer;
-    m_recent[m_next] = pointer;
-    m_next = (m_next + 1) % m_recent.size();
+    m_recent.Remember(pointer);
     return true;
 }
 
 void GnomeRemoteDesktop::Sighted(Point pointer) {
     // Before the first motion, Xwayland's idea of the pointer may be one it has not had
     // news of since it started: the corner is surer.
-    if (m_motion == GnomeMotion::kRelative && m_at &&
-        std::find(m_recent.begin(), m_recent.end(), pointer) == m_recent.end()) {
+    if (m_motion == GnomeMotion::kRelative && m_at && !m_recent.Holds(pointer)) {
         m_at = pointer;
     }
 }

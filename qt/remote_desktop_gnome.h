@@ -7,11 +7,10 @@
 #include <QString>
 #include <QVariant>
 
-#include <array>
-#include <cstddef>
 #include <optional>
 
 #include "core/geometry.h"
+#include "core/kept_pointer.h"
 #include "core/ports/desktop.h"
 
 namespace pendrel {
@@ -81,8 +80,6 @@ private slots:
     void OnClosed(const QDBusMessage& message);
 
 private:
-    static constexpr size_t kRecentMotions = 4;
-
     bool Open();
     bool StartSession(bool withStream);
     // Leaves a session that did not start (stopping it unless mutter has): false.
@@ -94,9 +91,9 @@ private:
     bool Send(const QString& method, const QList<QVariant>& arguments);
 
     QDBusConnection m_bus;
-    QString m_owner;          // mutter's unique name on the bus
-    QString m_sessionPath;    // the remote-desktop session
-    QString m_streamPath;     // the screen cast stream, for absolute motion
+    QString m_owner;        // mutter's unique name on the bus
+    QString m_sessionPath;  // the remote-desktop session
+    QString m_streamPath;   // the screen cast stream, for absolute motion
     std::optional<Rect> m_area;
     GnomeMotion m_motion = GnomeMotion::kNone;
     bool m_closed = false;
@@ -104,8 +101,7 @@ private:
     // Relative motion: where the pointer is believed to be (after the corner), and the last
     // positions this program moved it to.
     std::optional<Point> m_at;
-    std::array<std::optional<Point>, kRecentMotions> m_recent;
-    size_t m_next = 0;
+    RecentMotions m_recent;
 };
 
 }  // namespace pendrel

@@ -22,6 +22,7 @@
 #include "core/shell_texts.h"
 #include "posix/file_ops_posix.h"
 #include "qt/gio_qt.h"
+#include "qt/text_qt.h"
 
 namespace pendrel {
 namespace {
@@ -39,10 +40,6 @@ constexpr int32_t kNoAssociation = 31;  // SE_ERR_NOASSOC
 constexpr char kFileManagerService[] = "org.freedesktop.FileManager1";
 constexpr char kFileManagerPath[] = "/org/freedesktop/FileManager1";
 constexpr char kFileManagerInterface[] = "org.freedesktop.FileManager1";
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QWidget* Owner(WindowHandle window) {
     return window ? static_cast<QWidget*>(window) : QApplication::activeWindow();

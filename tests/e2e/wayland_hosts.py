@@ -167,6 +167,10 @@ def _end_orphaned_sessions(uid):
             shutil.rmtree(folder, ignore_errors=True)
 
 
+def _is_socket(path):
+    return path.exists() and stat.S_ISSOCK(path.stat().st_mode)
+
+
 def _gone(pid):
     """Whether a process has ended (a zombie has)."""
     try:
@@ -674,20 +678,80 @@ class SwaySession(WaylandSession):
             raise HostError(f"sway's DISPLAY {self.display} is not served by this session")
 
 
-class KWinSession(WaylandSession):
+class BusCompositorSession(WaylandSession):
+    """A compositor that `dbus-run-session` starts on a session bus of its own, with Xwayland:
+    found behind its launcher by its program's name (`program`), ended by its own SIGTERM,
+    and ready once its bus, its Wayland socket `SOCKET` and its Xwayland are there."""
+
+    program = None
+    SOCKET = None
+
+    def __init__(self, **options):
+        super().__init__(**options)
+        self._pid = None
+
+    @property
+    def compositor_pid(self):
+        return self._pid
+
+    def _end_compositor(self):
+        # The compositor ends its Xwayland and removes its sockets on SIGTERM; dbus-run-session
+        # then ends the bus. Signalled all at once, the launcher goes first and the bus with
+        # it, and the compositor, losing it, leaves its children orphans.
+        if self._pid and not _gone(self._pid):
+            try:
+                os.kill(self._pid, signal.SIGTERM)
+            except ProcessLookupError:
+                return
+            wait_for(lambda: _gone(self._pid), 10)
+
+    def _xwayland_auth(self):
+        """The Xwayland's auth file where its command line names none."""
+        return None
+
+    def _xwayland(self):
+        """The compositor's Xwayland as (display, auth file or None), once it runs."""
+        for pid in _descendants(self._pid):
+            args = _cmdline(pid)
+            if args and Path(args[0]).name == "Xwayland":
+                display = next((a for a in args[1:] if re.fullmatch(r":\d+", a)), None)
+                auth = args[args.index("-auth") + 1] if "-auth" in args[:-1] else None
+                return (display, auth or self._xwayland_auth()) if display else None
+        return None
+
+    def _wait_ready(self, deadline):
+        def compositor():
+            return next((pid for pid in _descendants(self._compositor.pid)
+                         if Path((_cmdline(pid) or [""])[0]).name == self.program), None)
+
+        self._pid = self._wait(compositor, deadline, f"{self.program} process")
+        # dbus-run-session hands the compositor the address of the bus it made.
+        self.bus_address = self._wait(
+            lambda: _environ(self._pid).get("DBUS_SESSION_BUS_ADDRESS"), deadline,
+            "session bus")
+        socket = self.runtime_dir / self.SOCKET
+        self._wait(lambda: _is_socket(socket), deadline, "Wayland socket")
+        self.wayland_display = self.SOCKET
+        # The compositor starts Xwayland once its own start is through.
+        self.display, self.xauthority = self._wait(self._xwayland, deadline, "Xwayland")
+        self._wait(lambda: self._x_socket_ours(self.display), deadline,
+                   f"X socket of this session for {self.display}")
+
+
+class KWinSession(BusCompositorSession):
     """KWin on its virtual backend with Xwayland, on a session bus of its own.
 
     The packaged kwin_wayland carries a file capability that this sandbox refuses (EPERM), so
     a copy of it runs, under the same name (its platform plugin wants that name)."""
 
     name = "kwin"
+    program = "kwin_wayland"
     pointer_protocol = "org_kde_kwin_fake_input"
     SOCKET = "pendrel-kwin"
 
     def __init__(self, *, fake_input=(), **options):
         super().__init__(**options)
         self._fake_input = [Path(p).resolve() for p in fake_input]
-        self.kwin_pid = None
 
     def allow_fake_input(self, program):
         """Lets `program` (a binary's path) see org_kde_kwin_fake_input: a desktop entry that
@@ -733,51 +797,8 @@ class KWinSession(WaylandSession):
         return ["dbus-run-session", "--", "./kwin_wayland", "--virtual", "--xwayland",
                 "--socket", self.SOCKET, "--width", width, "--height", height]
 
-    @property
-    def compositor_pid(self):
-        return self.kwin_pid
 
-    def _end_compositor(self):
-        # KWin ends its Xwayland and removes its sockets on SIGTERM; dbus-run-session then
-        # ends the bus. Signalled all at once, the launcher goes first and leaves them orphans.
-        if self.kwin_pid and not _gone(self.kwin_pid):
-            try:
-                os.kill(self.kwin_pid, signal.SIGTERM)
-            except ProcessLookupError:
-                return
-            wait_for(lambda: _gone(self.kwin_pid), 10)
-
-    def _xwayland(self):
-        """KWin's Xwayland as (display, auth file or None), once it runs."""
-        for pid in _descendants(self.kwin_pid):
-            args = _cmdline(pid)
-            if args and Path(args[0]).name == "Xwayland":
-                display = next((a for a in args[1:] if re.fullmatch(r":\d+", a)), None)
-                auth = args[args.index("-auth") + 1] if "-auth" in args[:-1] else None
-                return (display, auth) if display else None
-        return None
-
-    def _wait_ready(self, deadline):
-        def kwin():
-            return next((pid for pid in _descendants(self._compositor.pid)
-                         if Path((_cmdline(pid) or [""])[0]).name == "kwin_wayland"), None)
-
-        self.kwin_pid = self._wait(kwin, deadline, "kwin_wayland process")
-        # dbus-run-session hands KWin the address of the bus it made.
-        self.bus_address = self._wait(
-            lambda: _environ(self.kwin_pid).get("DBUS_SESSION_BUS_ADDRESS"), deadline,
-            "session bus")
-        socket = self.runtime_dir / self.SOCKET
-        self._wait(lambda: socket.exists() and stat.S_ISSOCK(socket.stat().st_mode), deadline,
-                   "Wayland socket")
-        self.wayland_display = self.SOCKET
-        # KWin starts Xwayland once its own start is through.
-        self.display, self.xauthority = self._wait(self._xwayland, deadline, "Xwayland")
-        self._wait(lambda: self._x_socket_ours(self.display), deadline,
-                   f"X socket of this session for {self.display}")
-
-
-class MutterSession(WaylandSession):
+class MutterSession(BusCompositorSession):
     """mutter on its headless backend with one virtual monitor and Xwayland, on a session bus
     of its own, with PipeWire on that bus and runtime folder (mutter's screen casts, which an
     absolute motion through its remote desktop needs, are PipeWire streams).
@@ -785,12 +806,12 @@ class MutterSession(WaylandSession):
     `pipewire=False` leaves PipeWire out: a GNOME session whose screen casts cannot start."""
 
     name = "mutter"
+    program = "mutter"
     SOCKET = "pendrel-mutter"
 
     def __init__(self, *, pipewire=True, **options):
         super().__init__(**options)
         self._want_pipewire = pipewire
-        self.mutter_pid = None
         self.pipewire = None
 
     def _command(self):
@@ -798,35 +819,14 @@ class MutterSession(WaylandSession):
         return ["dbus-run-session", "--", "mutter", "--headless", "--wayland",
                 "--virtual-monitor", f"{width}x{height}", f"--wayland-display={self.SOCKET}"]
 
-    @property
-    def compositor_pid(self):
-        return self.mutter_pid
-
     def _end_compositor(self):
-        # mutter ends its Xwayland on SIGTERM; signalled all at once with its launcher, the
-        # bus goes first and mutter, losing it, may leave Xwayland behind.
         if self.pipewire is not None:
             _end(self.pipewire, grace=5)
             self.pipewire = None
-        if self.mutter_pid and not _gone(self.mutter_pid):
-            try:
-                os.kill(self.mutter_pid, signal.SIGTERM)
-            except ProcessLookupError:
-                return
-            wait_for(lambda: _gone(self.mutter_pid), 10)
+        super()._end_compositor()
 
-    def _xwayland(self):
-        """mutter's Xwayland as (display, auth file or None), once it runs."""
-        for pid in _descendants(self.mutter_pid):
-            args = _cmdline(pid)
-            if args and Path(args[0]).name == "Xwayland":
-                display = next((a for a in args[1:] if re.fullmatch(r":\d+", a)), None)
-                auth = args[args.index("-auth") + 1] if "-auth" in args[:-1] else None
-                if auth is None:
-                    auth = next((str(p) for p in self.runtime_dir.glob(".mutter-Xwaylandauth.*")),
-                                None)
-                return (display, auth) if display else None
-        return None
+    def _xwayland_auth(self):
+        return next((str(p) for p in self.runtime_dir.glob(".mutter-Xwaylandauth.*")), None)
 
     def idle_time(self):
         """mutter's own idle time in ms (org.gnome.Mutter.IdleMonitor's core monitor: the time
@@ -853,29 +853,14 @@ class MutterSession(WaylandSession):
         return proc.returncode == 0 and "boolean true" in out
 
     def _wait_ready(self, deadline):
-        def mutter():
-            return next((pid for pid in _descendants(self._compositor.pid)
-                         if Path((_cmdline(pid) or [""])[0]).name == "mutter"), None)
-
-        self.mutter_pid = self._wait(mutter, deadline, "mutter process")
-        self.bus_address = self._wait(
-            lambda: _environ(self.mutter_pid).get("DBUS_SESSION_BUS_ADDRESS"), deadline,
-            "session bus")
-        socket = self.runtime_dir / self.SOCKET
-        self._wait(lambda: socket.exists() and stat.S_ISSOCK(socket.stat().st_mode), deadline,
-                   "Wayland socket")
-        self.wayland_display = self.SOCKET
-        self.display, self.xauthority = self._wait(self._xwayland, deadline, "Xwayland")
-        self._wait(lambda: self._x_socket_ours(self.display), deadline,
-                   f"X socket of this session for {self.display}")
+        super()._wait_ready(deadline)
         self._wait(lambda: self._has_name("org.gnome.Mutter.RemoteDesktop"), deadline,
                    "org.gnome.Mutter.RemoteDesktop on the bus")
         if self._want_pipewire:
             self.pipewire = self._popen(["pipewire"], env=self.env, stdout=self._log,
                                         stderr=subprocess.STDOUT)
             pw_socket = self.runtime_dir / "pipewire-0"
-            self._wait(lambda: pw_socket.exists() and stat.S_ISSOCK(pw_socket.stat().st_mode),
-                       deadline, "PipeWire socket")
+            self._wait(lambda: _is_socket(pw_socket), deadline, "PipeWire socket")
 
 
 SESSIONS = {"sway": SwaySession, "kwin": KWinSession, "mutter": MutterSession}

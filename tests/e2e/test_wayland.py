@@ -49,7 +49,7 @@ REFUSED_NOTICE = "GNOME's remote desktop took nothing from this program"
 MUTTER_RUN_SECONDS = 6.0
 IDLE_BOUND_MS = 1000        # mutter's idle time while the program moves
 IDLE_GROWN_MS = 1500        # and once it has stopped
-ABSOLUTE_SETTLING = 1       # positions of the motion before its steps are exact
+ABSOLUTE_SETTLING = 3       # positions of the motion before its steps are exact (seen: 1 or 2)
 RELATIVE_SETTLING = 3
 
 
@@ -250,8 +250,8 @@ def on_mutter(pendrel, probe, pipewire=True):
         check(code == 0, "pendrel --start answered 0", err.strip())
         recorder.wait_pointer()
         # The seat shows the recorder a pointer only once the motion begins, and the first
-        # position or, for relative steps, the first few it reports then are off by a few
-        # pixels (seen here: 9.7 px absolute; 6.8, then 2.5, then 0.03 px relative).
+        # position or two it reports then are off (seen here: 9.7 px absolute, once the first
+        # two where the second step came 82 px; 6.8, then 2.5, then 0.03 px relative).
         highest, count, period = idle_while_moving(
             session, recorder, t0, "--start",
             settling=ABSOLUTE_SETTLING if pipewire else RELATIVE_SETTLING)

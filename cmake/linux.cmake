@@ -22,7 +22,7 @@ include(cmake/wayland.cmake)
 # Calls to the desktop's services on the session bus, never starting one.
 add_library(pendrel_dbus STATIC qt/dbus_qt.cpp)
 target_include_directories(pendrel_dbus PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(pendrel_dbus PUBLIC Qt6::DBus)
+target_link_libraries(pendrel_dbus PUBLIC pendrel_core Qt6::DBus)
 pendrel_warnings(pendrel_dbus)
 
 # KDE Plasma's own ways over the session bus: the two keys through KGlobalAccel, and the
@@ -35,12 +35,15 @@ set_target_properties(pendrel_kde PROPERTIES AUTOMOC ON)
 target_link_libraries(pendrel_kde PUBLIC pendrel_core pendrel_dbus)
 pendrel_warnings(pendrel_kde)
 
-# The two keys through the desktop portal's global shortcuts, where the compositor binds
-# them (KDE Plasma, GNOME 48 and later). The triggers name the keys by their X keysyms'
-# xkbcommon names. moc for the portal's signals.
+# The desktop portal: the two keys through its global shortcuts, where the compositor binds
+# them (KDE Plasma, GNOME 48 and later; the triggers name the keys by their X keysyms'
+# xkbcommon names), and the pointer through its remote desktop, which asks the user. moc for
+# the portal's signals.
 pkg_check_modules(PENDREL_XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
 add_library(pendrel_portal STATIC
   qt/global_shortcuts_portal.cpp
+  qt/portal_qt.cpp
+  qt/remote_desktop_portal.cpp
 )
 set_target_properties(pendrel_portal PROPERTIES AUTOMOC ON)
 target_link_libraries(pendrel_portal PUBLIC pendrel_core pendrel_dbus

@@ -42,4 +42,25 @@ void KeptPointer::Sighted(Point pointer) {
     }
 }
 
+bool RelativeSteps::MoveTo(Point pointer, const Rect& area, const Send& send) {
+    if (!m_at) {
+        if (!send(kToTheCorner, kToTheCorner)) {
+            return false;
+        }
+        m_at = Point{area.right - 1, area.bottom - 1};
+    }
+    if (!send(static_cast<double>(pointer.x - m_at->x), static_cast<double>(pointer.y - m_at->y))) {
+        return false;
+    }
+    m_at = pointer;
+    m_recent.Remember(pointer);
+    return true;
+}
+
+void RelativeSteps::Sighted(Point pointer) {
+    if (m_at && !m_recent.Holds(pointer)) {
+        m_at = pointer;
+    }
+}
+
 }  // namespace pendrel

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 #include "core/ports/desktop.h"
@@ -48,6 +49,34 @@ private:
     Desktop& m_mover;
     std::optional<Point> m_kept;
     std::optional<Rect> m_area;  // the last work area, whose centre is the start
+    RecentMotions m_recent;
+};
+
+// Absolute positions as relative motions, for a desktop that takes only those from this
+// program (a remote-desktop session without a screen cast). The start is made known by one
+// motion far past the work area's bottom right, which leaves the pointer in the layout's
+// corner there (away from the top left's activities corner); that is the work area's own
+// corner only where no other monitor lies beyond it. The pointer stops at the layout's edges,
+// and a hand that moves it unseen shifts every later position by as much, until the real
+// position is seen again.
+class RelativeSteps {
+public:
+    // Sends one relative motion; false where the desktop refused it.
+    using Send = std::function<bool(double dx, double dy)>;
+
+    // Far past any layout.
+    static constexpr double kToTheCorner = 1.0e6;
+
+    // The motions that take the pointer to `pointer` in `area`: false, with nothing believed
+    // moved, where one was refused.
+    bool MoveTo(Point pointer, const Rect& area, const Send& send);
+    // The real pointer, seen elsewhere: the next steps go on from there. Before the first
+    // motion the corner is surer than a position the seer may not have had news of since it
+    // started; late news of the last few motions is not taken back.
+    void Sighted(Point pointer);
+
+private:
+    std::optional<Point> m_at;  // where the pointer is believed to be
     RecentMotions m_recent;
 };
 

@@ -12,8 +12,16 @@ PointerBackend ChoosePointerBackend(const SessionOffer& offer) {
     if (offer.wlrVirtualPointer) {
         return PointerBackend::kWlrVirtualPointer;
     }
+    // Version 2 keeps a permission (persist_mode, restore tokens); version 1 asks at every
+    // start, where GNOME's own interface asks nothing.
+    if (offer.remoteDesktopPortal >= 2) {
+        return PointerBackend::kRemoteDesktopPortal;
+    }
     if (offer.gnomeRemoteDesktop) {
         return PointerBackend::kGnomeRemoteDesktop;
+    }
+    if (offer.remoteDesktopPortal >= 1) {
+        return PointerBackend::kRemoteDesktopPortal;
     }
     return offer.x11 ? PointerBackend::kXwaylandOnly : PointerBackend::kNone;
 }
@@ -34,6 +42,7 @@ bool CompositorSeesMotion(PointerBackend backend) {
         case PointerBackend::kKdeFakeInput:
         case PointerBackend::kWlrVirtualPointer:
         case PointerBackend::kGnomeRemoteDesktop:
+        case PointerBackend::kRemoteDesktopPortal:
             return true;
         case PointerBackend::kXwaylandOnly:
         case PointerBackend::kNone:
@@ -54,6 +63,14 @@ std::optional<std::string_view> MotionUnseenNotice(PointerBackend backend, Unsee
                "ペンドレルを起動し直すか、ログイン画面で\n"
                "「GNOME on Xorg」を選んでからお使いください。";
     }
+    if (cause == UnseenCause::kPortalRefused) {
+        return "デスクトップのリモート操作の許可が得られなかったか、\n"
+               "許可が取り消されたため、ペンドレルはマウスポインタを動かせません。\n\n"
+               "ポインタの動きは Xwayland のウィンドウの中だけのもので、\n"
+               "画面のロック、スクリーンセーバー、「退席中」の表示は防げません。\n\n"
+               "ペンドレルを起動し直し、デスクトップが表示する確認で\n"
+               "リモート操作を許可してください。";
+    }
     return "このデスクトップ（Wayland のセッション）では、\n"
            "ペンドレルはマウスポインタを動かせません。\n\n"
            "ポインタの動きは Xwayland のウィンドウの中だけのもので、\n"
@@ -72,6 +89,8 @@ std::string_view BackendName(PointerBackend backend) {
             return "wlroots virtual pointer";
         case PointerBackend::kGnomeRemoteDesktop:
             return "GNOME remote desktop";
+        case PointerBackend::kRemoteDesktopPortal:
+            return "desktop portal remote desktop";
         case PointerBackend::kXwaylandOnly:
             return "XTest in Xwayland only";
         case PointerBackend::kNone:

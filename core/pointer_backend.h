@@ -15,6 +15,7 @@ struct SessionOffer {
     bool gnomeRemoteDesktop = false;     // GNOME's remote-desktop input
     bool kdeGlobalShortcuts = false;     // KDE's KGlobalAccel on the session bus
     bool globalShortcutsPortal = false;  // the desktop portal's GlobalShortcuts (KDE, GNOME 48+)
+    unsigned remoteDesktopPortal = 0;    // the desktop portal's RemoteDesktop version; 0: none
 };
 
 // How the pointer is moved.
@@ -23,13 +24,17 @@ enum class PointerBackend {
     kKdeFakeInput,        // KWin's fake input
     kWlrVirtualPointer,   // a wlroots virtual pointer
     kGnomeRemoteDesktop,  // GNOME's remote-desktop input
+    kRemoteDesktopPortal, // the desktop portal's remote desktop, which asks the user
     kXwaylandOnly,        // XTest in Xwayland: the compositor does not see the motion
     kNone,                // no display to move a pointer on
 };
 
-// In this order on Wayland: KWin's fake input, the wlroots virtual pointer, GNOME's remote
-// desktop; else the motion stays in Xwayland, where the program can at least show it. On X11,
-// XTest.
+// In this order on Wayland: KWin's fake input and the wlroots virtual pointer (granted to the
+// program without a question); the desktop portal's remote desktop where it can keep the
+// user's yes (version 2 and later: asked once, then restored at every start), as the path the
+// desktop sanctions; GNOME's own remote desktop, which asks nothing; the portal that would
+// ask at every start; else the motion stays in Xwayland, where the program can at least show
+// it. On X11, XTest.
 PointerBackend ChoosePointerBackend(const SessionOffer& offer);
 
 // Whether the compositor itself sees what `backend` does: the screen saver, the lock screen
@@ -54,6 +59,8 @@ KeyBackend ChooseKeyBackend(const SessionOffer& offer);
 enum class UnseenCause {
     kNothingOffered,  // the compositor offers none of the ways above
     kGnomeRefused,    // GNOME offers its remote desktop, but it took nothing from the program
+    kPortalRefused,   // the portal's remote desktop was refused (by the user, or by the desktop)
+                      // or ended
 };
 
 // What the program says once at start where nothing it can do reaches the compositor: what

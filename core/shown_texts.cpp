@@ -31,7 +31,8 @@ std::vector<std::string_view> ShownTexts() {
     for (int16_t item = 0; const auto document = HelpDocumentFor(item); ++item) {
         texts.push_back(document->missingText);
     }
-    for (const UnseenCause cause : {UnseenCause::kNothingOffered, UnseenCause::kGnomeRefused}) {
+    for (const UnseenCause cause : {UnseenCause::kNothingOffered, UnseenCause::kGnomeRefused,
+                                    UnseenCause::kPortalRefused}) {
         texts.push_back(*MotionUnseenNotice(PointerBackend::kXwaylandOnly, cause));
     }
     return texts;

@@ -206,7 +206,7 @@ bool LockAsOurs(int fd, const fs::path& temporary) {
 
 }  // namespace
 
-bool ReplaceFile(std::string_view pathText, std::string_view bytes) {
+bool ReplaceFile(std::string_view pathText, std::string_view bytes, bool ownerOnly) {
     const fs::path path(pathText);
     struct stat old {};
     const bool exists = ::lstat(path.c_str(), &old) == 0;
@@ -237,7 +237,7 @@ bool ReplaceFile(std::string_view pathText, std::string_view bytes) {
         temporary += ".tmp";
         // 0666 for a new file lets the umask decide, as for any file the user makes.
         created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                         exists ? 0600 : 0666);
+                         exists || ownerOnly ? 0600 : 0666);
         if (created < 0 && errno != EEXIST) {
             return false;
         }
@@ -255,8 +255,10 @@ bool ReplaceFile(std::string_view pathText, std::string_view bytes) {
     const Descriptor held(::dup(fd.Get()));
 
     bool ok = true;
-    if (exists) {
+    if (exists && !ownerOnly) {
         ok = ::fchmod(fd.Get(), old.st_mode & 0777) == 0;
+    }
+    if (exists) {
         // Only root can give a file away; a root run (sudo) must not leave the user a
         // settings file they can no longer save.
         if (ok && ::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0)) {

@@ -5,6 +5,11 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+#include "core/geometry.h"
 
 namespace pendrel {
 
@@ -31,5 +36,11 @@ bool NameHasOwner(const QDBusConnection& bus, const QString& name, int timeoutMs
 // The unique name that owns `name` now (whose signals count, and whose leaving ends what it
 // serves); empty when none does or the bus did not answer within `timeoutMs`.
 QString NameOwner(const QDBusConnection& bus, const QString& name, int timeoutMs);
+
+// The monitor a screen-cast stream records, as mutter's streams and the portal's describe it:
+// its "position" (ii) and "size" (ii) in the compositor's layout. Nothing unless both are
+// there (where `positionOptional`, a stream without a position lies at the origin) and the
+// size is positive.
+std::optional<Rect> StreamArea(const QVariantMap& properties, bool positionOptional = false);
 
 }  // namespace pendrel

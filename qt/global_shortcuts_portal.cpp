@@ -2,10 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QList>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QVariant>
 
@@ -15,6 +12,7 @@
 
 #include "core/main_layout.h"
 #include "qt/dbus_qt.h"
+#include "qt/portal_qt.h"
 #include "qt/text_qt.h"
 #include "x11/key_grabber_x11.h"
 
@@ -49,15 +47,9 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& s
     return argument;
 }
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 const QString kIds[] = {QStringLiteral("start"), QStringLiteral("stop")};
-
-// A request's Response code for success; 1 is the user's no, 2 an end of another kind.
-constexpr uint kResponseSuccess = 0;
 
 std::optional<int16_t> ModeOf(const QString& id) {
     for (int16_t mode = 0; mode < 2; ++mode) {
@@ -79,20 +71,6 @@ QList<PortalShortcut> ReadShortcuts(const QVariant& value) {
         return {};
     }
     return qdbus_cast<QList<PortalShortcut>>(argument);
-}
-
-QDBusMessage PortalCall(const QString& path, const QString& interface, const QString& method,
-                        const QList<QVariant>& arguments) {
-    return CallWithoutStarting(kService, path, interface, method, arguments);
-}
-
-// A request's last path element: unique to this process's connection and hard to guess, as
-// the portal asks, so that no other client's request is taken for ours.
-QString NewToken() {
-    static quint32 counter = 0;
-    return QStringLiteral("pendrel_%1_%2")
-        .arg(++counter)
-        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
 }  // namespace
@@ -117,22 +95,11 @@ std::optional<QString> PortalTrigger(const KeyChord& chord) {
 }
 
 uint GlobalShortcutsPortalVersion(const QDBusConnection& bus, int timeoutMs) {
-    if (!NameHasOwner(bus, kService, timeoutMs)) {
-        return 0;
-    }
-    // The portal exports the interface only where one of its backends implements it.
-    const QDBusMessage reply =
-        bus.call(PortalCall(kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                            QStringLiteral("Get"), {kInterface, QStringLiteral("version")}),
-                 QDBus::Block, timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return 0;
-    }
-    const QVariant version = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
-    return version.metaType() == QMetaType::fromType<uint>() ? version.toUInt() : 0;
+    return PortalInterfaceVersion(bus, kInterface, timeoutMs);
 }
 
-PortalKeyGrabber::PortalKeyGrabber(QDBusConnection bus) : m_bus(std::move(bus)) {
+PortalKeyGrabber::PortalKeyGrabber(QDBusConnection bus)
+    : m_bus(std::move(bus)), m_request(m_bus) {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
 }
@@ -140,9 +107,9 @@ PortalKeyGrabber::PortalKeyGrabber(QDBusConnection bus) : m_bus(std::move(bus)) 
 PortalKeyGrabber::~PortalKeyGrabber() {
     CloseSession();
     if (m_listening) {
-        m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+        m_bus.disconnect(kPortalService, kPortalPath, kInterface, QStringLiteral("Activated"), this,
                          SLOT(OnActivated(QDBusMessage)));
-        m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
+        m_bus.disconnect(kPortalService, kPortalPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
                          SLOT(OnShortcutsChanged(QDBusMessage)));
     }
 }
@@ -203,13 +170,13 @@ const QString kSessionToken = QStringLiteral("pendrel");
 void PortalKeyGrabber::CreateSession() {
     const QString& sessionToken = kSessionToken;
     // The portal names the session from our name and the token; the Response repeats it.
-    m_sessionPath = kPath + QStringLiteral("/session/") + Sender() + u'/' + sessionToken;
+    m_sessionPath = PortalSessionPath(m_bus, sessionToken);
     m_state = State::kCreating;
-    const QString token = NewToken();
-    Ask(PortalCall(kPath, kInterface, QStringLiteral("CreateSession"),
-                   {QVariantMap{{QStringLiteral("handle_token"), token},
-                                {QStringLiteral("session_handle_token"), sessionToken}}}),
-        token);
+    m_request.Ask(kInterface, QStringLiteral("CreateSession"),
+                  {QVariantMap{{QStringLiteral("session_handle_token"), sessionToken}}},
+                  [this](uint response, const QVariantMap& results) {
+                      OnResponse(response, results);
+                  });
 }
 
 void PortalKeyGrabber::Bind() {
@@ -222,23 +189,19 @@ void PortalKeyGrabber::Bind() {
         }
     }
     m_state = State::kBinding;
-    const QString token = NewToken();
-    Ask(PortalCall(
-            kPath, kInterface, QStringLiteral("BindShortcuts"),
-            {QVariant::fromValue(QDBusObjectPath(m_sessionPath)), QVariant::fromValue(shortcuts),
-             QString(), QVariantMap{{QStringLiteral("handle_token"), token}}}),
-        token);
+    m_request.Ask(kInterface, QStringLiteral("BindShortcuts"),
+                  {QVariant::fromValue(QDBusObjectPath(m_sessionPath)),
+                   QVariant::fromValue(shortcuts), QString(), QVariantMap()},
+                  [this](uint response, const QVariantMap& results) {
+                      OnResponse(response, results);
+                  });
 }
 
 // The portal closes a session whose client leaves the bus; closing it ourselves lets the
 // keys go while the program runs on. Nobody waits for the answer.
 void PortalKeyGrabber::CloseSession() {
     m_closePending = false;
-    if (!m_requestPath.isEmpty()) {
-        // A dialog still open for us has nothing left to ask.
-        m_bus.send(PortalCall(m_requestPath, kRequestInterface, QStringLiteral("Close"), {}));
-        StopWaiting();
-    }
+    m_request.Cancel();
     if (m_state != State::kNone && m_state != State::kRefused && !m_sessionPath.isEmpty()) {
         m_bus.send(PortalCall(m_sessionPath, kSessionInterface, QStringLiteral("Close"), {}));
     }
@@ -248,58 +211,13 @@ void PortalKeyGrabber::CloseSession() {
     m_choices = {};
 }
 
-void PortalKeyGrabber::Ask(QDBusMessage call, const QString& token) {
-    StopWaiting();
-    // Listened to before the call: the Response may come before the call's own answer.
-    m_requestPath = kPath + QStringLiteral("/request/") + Sender() + u'/' + token;
-    m_bus.connect(kService, m_requestPath, kRequestInterface, QStringLiteral("Response"), this,
-                  SLOT(OnResponse(QDBusMessage)));
-    const QString method = call.member();
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs), this);
-    const QString expected = m_requestPath;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, expected, method] {
-        watcher->deleteLater();
-        if (m_requestPath != expected) {
-            return;  // given up already
-        }
-        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
-        if (reply.isError()) {
-            std::fprintf(stderr, "pendrel: the desktop portal's %s failed (%s)\n",
-                         method.toUtf8().constData(),
-                         reply.error().message().toLocal8Bit().constData());
-            StopWaiting();
-            CloseSession();
-            return;
-        }
-        // A portal older than the predictable request paths answers another one.
-        const QString handle = reply.value().path();
-        if (handle != m_requestPath) {
-            StopWaiting();
-            m_requestPath = handle;
-            m_bus.connect(kService, m_requestPath, kRequestInterface, QStringLiteral("Response"),
-                          this, SLOT(OnResponse(QDBusMessage)));
-        }
-    });
-}
-
-void PortalKeyGrabber::StopWaiting() {
-    if (m_requestPath.isEmpty()) {
+void PortalKeyGrabber::OnResponse(uint response, const QVariantMap& results) {
+    if (response == kPortalCallFailed) {
+        CloseSession();
         return;
     }
-    m_bus.disconnect(kService, m_requestPath, kRequestInterface, QStringLiteral("Response"), this,
-                     SLOT(OnResponse(QDBusMessage)));
-    m_requestPath.clear();
-}
-
-void PortalKeyGrabber::OnResponse(const QDBusMessage& message) {
-    if (message.path() != m_requestPath || message.arguments().size() < 2) {
-        return;
-    }
-    StopWaiting();
-    const uint response = message.arguments().at(0).toUInt();
-    const auto results = qdbus_cast<QVariantMap>(message.arguments().at(1));
     if (m_state == State::kCreating) {
-        if (response != kResponseSuccess) {
+        if (response != kPortalSuccess) {
             Refused("a session", response);
             return;
         }
@@ -314,7 +232,7 @@ void PortalKeyGrabber::OnResponse(const QDBusMessage& message) {
     if (m_state != State::kBinding) {
         return;
     }
-    if (response != kResponseSuccess) {
+    if (response != kPortalSuccess) {
         Refused("the keys", response);
         return;
     }
@@ -334,7 +252,7 @@ void PortalKeyGrabber::OnResponse(const QDBusMessage& message) {
 // No key is taken, and the same choices are not put to the user again.
 void PortalKeyGrabber::Refused(const char* what, uint response) {
     std::fprintf(stderr, "pendrel: the desktop portal gave no global shortcuts (%s: %s)\n", what,
-                 response == 1 ? "the user said no" : "refused");
+                 response == kPortalUserRefused ? "the user said no" : "refused");
     if (m_state == State::kBinding) {
         m_bus.send(PortalCall(m_sessionPath, kSessionInterface, QStringLiteral("Close"), {}));
     }
@@ -372,27 +290,18 @@ void PortalKeyGrabber::OnShortcutsChanged(const QDBusMessage& message) {
 
 // Asked of the bus itself: a call to the portal's name would start it where it does not run.
 bool PortalKeyGrabber::PortalRuns() {
-    return NameHasOwner(m_bus, kService, kCallTimeoutMs);
+    return NameHasOwner(m_bus, kPortalService, kCallTimeoutMs);
 }
 
 bool PortalKeyGrabber::Listen() {
     if (m_listening) {
         return true;
     }
-    m_listening = m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+    m_listening = m_bus.connect(kPortalService, kPortalPath, kInterface, QStringLiteral("Activated"), this,
                                 SLOT(OnActivated(QDBusMessage))) &&
-                  m_bus.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"),
+                  m_bus.connect(kPortalService, kPortalPath, kInterface, QStringLiteral("ShortcutsChanged"),
                                 this, SLOT(OnShortcutsChanged(QDBusMessage)));
     return m_listening;
-}
-
-// Our unique name as the portal writes it into request and session paths.
-QString PortalKeyGrabber::Sender() const {
-    QString sender = m_bus.baseService();
-    if (sender.startsWith(u':')) {
-        sender.remove(0, 1);
-    }
-    return sender.replace(u'.', u'_');
 }
 
 }  // namespace pendrel

@@ -14,6 +14,7 @@
 #include "core/hotkeys.h"
 #include "core/key_dispatch.h"
 #include "core/ports/key_grabber.h"
+#include "qt/portal_qt.h"
 
 namespace pendrel {
 
@@ -66,7 +67,6 @@ public:
     std::optional<QString> Trigger(int16_t mode) const;
 
 private slots:
-    void OnResponse(const QDBusMessage& message);
     void OnActivated(const QDBusMessage& message);
     void OnShortcutsChanged(const QDBusMessage& message);
 
@@ -76,15 +76,13 @@ private:
     void CreateSession();
     void Bind();
     void CloseSession();
+    void OnResponse(uint response, const QVariantMap& results);
     void Refused(const char* what, uint response);
-    // Waits for the Response of the request `token` names, and sends `call` with it.
-    void Ask(QDBusMessage call, const QString& token);
-    void StopWaiting();
     bool PortalRuns();
     bool Listen();
-    QString Sender() const;
 
     QDBusConnection m_bus;
+    PortalRequest m_request;
     KeyDispatch m_dispatch;
     State m_state = State::kNone;
     // The choices the session is for, and the triggers asked for them.
@@ -96,7 +94,6 @@ private:
     bool m_closePending = false;  // released, the session goes at the next turn of the loop
     bool m_listening = false;
     QString m_sessionPath;
-    QString m_requestPath;  // the request whose Response is awaited
 };
 
 }  // namespace pendrel

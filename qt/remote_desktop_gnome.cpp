@@ -22,8 +22,6 @@ const QString kScreenCastInterface = QStringLiteral("org.gnome.Mutter.ScreenCast
 const QString kScreenCastSessionInterface = QStringLiteral("org.gnome.Mutter.ScreenCast.Session");
 const QString kStreamInterface = QStringLiteral("org.gnome.Mutter.ScreenCast.Stream");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-// Far past any layout: a relative motion this long ends in the layout's corner.
-constexpr double kToTheCorner = 1.0e6;
 
 bool Replied(const QDBusMessage& reply) {
     return reply.type() == QDBusMessage::ReplyMessage;
@@ -44,24 +42,6 @@ QVariant PropertyValue(const QDBusMessage& reply) {
     return reply.arguments().constFirst().value<QDBusVariant>().variant();
 }
 
-// An (ii) as QtDBus hands it over: a structure still to be read.
-std::optional<Point> IntPair(const QVariant& value) {
-    if (!value.canConvert<QDBusArgument>()) {
-        return std::nullopt;
-    }
-    const QDBusArgument argument = value.value<QDBusArgument>();
-    if (argument.currentType() != QDBusArgument::StructureType ||
-        argument.currentSignature() != QLatin1String("(ii)")) {
-        return std::nullopt;
-    }
-    int32_t x = 0;
-    int32_t y = 0;
-    argument.beginStructure();
-    argument >> x >> y;
-    argument.endStructure();
-    return Point{x, y};
-}
-
 QVariantMap PropertyMap(const QVariant& value) {
     if (value.canConvert<QDBusArgument>()) {
         QVariantMap map;
@@ -79,15 +59,6 @@ QString ErrorText(const QDBusMessage& reply) {
 }
 
 }  // namespace
-
-std::optional<Rect> StreamArea(const QVariantMap& parameters) {
-    const std::optional<Point> position = IntPair(parameters.value(QStringLiteral("position")));
-    const std::optional<Point> size = IntPair(parameters.value(QStringLiteral("size")));
-    if (!position || !size || size->x <= 0 || size->y <= 0) {
-        return std::nullopt;
-    }
-    return Rect{position->x, position->y, position->x + size->x, position->y + size->y};
-}
 
 GnomeRemoteDesktop::GnomeRemoteDesktop(QDBusConnection bus) : m_bus(std::move(bus)) {
     if (!Open()) {
@@ -252,27 +223,14 @@ bool GnomeRemoteDesktop::SetCursorPos(Point pointer) {
                     {m_streamPath, static_cast<double>(pointer.x - m_area->left),
                      static_cast<double>(pointer.y - m_area->top)});
     }
-    if (!m_at) {
-        if (!Send(QStringLiteral("NotifyPointerMotionRelative"), {kToTheCorner, kToTheCorner})) {
-            return false;
-        }
-        m_at = Point{m_area->right - 1, m_area->bottom - 1};
-    }
-    if (!Send(
-            QStringLiteral("NotifyPointerMotionRelative"),
-            {static_cast<double>(pointer.x - m_at->x), static_cast<double>(pointer.y - m_at->y)})) {
-        return false;
-    }
-    m_at = pointer;
-    m_recent.Remember(pointer);
-    return true;
+    return m_steps.MoveTo(pointer, *m_area, [this](double dx, double dy) {
+        return Send(QStringLiteral("NotifyPointerMotionRelative"), {dx, dy});
+    });
 }
 
 void GnomeRemoteDesktop::Sighted(Point pointer) {
-    // Before the first motion, Xwayland's idea of the pointer may be one it has not had
-    // news of since it started: the corner is surer.
-    if (m_motion == GnomeMotion::kRelative && m_at && !m_recent.Holds(pointer)) {
-        m_at = pointer;
+    if (m_motion == GnomeMotion::kRelative) {
+        m_steps.Sighted(pointer);
     }
 }
 

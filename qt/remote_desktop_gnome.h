@@ -22,11 +22,6 @@ enum class GnomeMotion {
     kRelative,  // relative motion only (the screen cast did not start: no PipeWire)
 };
 
-// The monitor a stream records, as mutter describes it in the stream's Parameters: its
-// "position" (ii) and "size" (ii) in the compositor's layout. Nothing unless both are there
-// and the size is positive.
-std::optional<Rect> StreamArea(const QVariantMap& parameters);
-
 // GNOME's pointer moved through mutter's own remote-desktop input
 // (org.gnome.Mutter.RemoteDesktop on the session bus), the way GNOME's remote-desktop server
 // does: a remote-desktop session with a screen cast of the primary monitor tied to it, so
@@ -44,13 +39,10 @@ std::optional<Rect> StreamArea(const QVariantMap& parameters);
 // nothing (SetCursorPos false) and does not ask again behind the user's back. Destroying it
 // stops the session.
 //
-// Relative motion has limits absolute motion has not. mutter 43 applies no acceleration to a
-// virtual device's steps (seen: exact 50 px steps), though the first positions after the
-// pointer appears came a few pixels off; the pointer stops at the layout's edges; a hand that
-// moves it unseen shifts every later position by as much (until the program sees the pointer
-// again). Its start is made known by pushing the pointer into the corner past the monitor's
-// bottom right (away from the top left's Activities corner), which is the monitor's own
-// corner only where no other monitor lies beyond it.
+// Relative motion (RelativeSteps) has limits absolute motion has not: the pointer stops at the
+// layout's edges, and a hand that moves it unseen shifts every later position. mutter 43
+// applies no acceleration to a virtual device's steps (seen: exact 50 px steps), though the
+// first positions after the pointer appears came a few pixels off.
 //
 // Lives on the thread that owns `bus` (the GUI thread); construction waits for mutter's
 // answers, each at most kCallTimeoutMs.
@@ -98,10 +90,7 @@ private:
     GnomeMotion m_motion = GnomeMotion::kNone;
     bool m_closed = false;
     QString m_failure;
-    // Relative motion: where the pointer is believed to be (after the corner), and the last
-    // positions this program moved it to.
-    std::optional<Point> m_at;
-    RecentMotions m_recent;
+    RelativeSteps m_steps;
 };
 
 }  // namespace pendrel

@@ -36,7 +36,9 @@ bool MakeFolders(std::string_view folder);
 // temporary file is left behind. Each call that gets as far as writing first removes the
 // temporaries that calls killed in the middle left behind, however recent: the temporary
 // is locked while it is written, and one nobody holds any more belongs to no running save.
-bool ReplaceFile(std::string_view path, std::string_view bytes);
+// `ownerOnly` makes the file, new or old, readable by its owner only (a permission the
+// desktop granted, which any program of the user's could otherwise present as its own).
+bool ReplaceFile(std::string_view path, std::string_view bytes, bool ownerOnly = false);
 
 // Where a chain of symlinks ends: `path` itself when it is no symlink or names nothing, else
 // the last link's target (a relative one taken from the link's folder), with `followed` set;

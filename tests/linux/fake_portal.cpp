@@ -1,19 +1,33 @@
-// A stand-in for the desktop portal's GlobalShortcuts on the session bus, speaking it as
-// xdg-desktop-portal does: CreateSession and BindShortcuts answer a request path made of the
-// caller's unique name and its handle_token, and tell the outcome as that request's Response
-// signal (sent here before the call's own answer, which a real portal may also do). Each
-// call goes into LOG, one line each, written before the answer:
+// A stand-in for the desktop portal's GlobalShortcuts and RemoteDesktop (with the ScreenCast
+// calls a remote-desktop session takes) on the session bus, speaking them as
+// xdg-desktop-portal does: each method that may need the user answers a request path made of
+// the caller's unique name and its handle_token, and tells the outcome as that request's
+// Response signal (sent here before the call's own answer, which a real portal may also do).
+// Each call goes into LOG, one line each, written before the answer:
 //   Started
-//   CreateSession<TAB>session path
+//   CreateSession<TAB>session path                      (GlobalShortcuts)
 //   BindShortcuts<TAB>session path<TAB>id=preferred trigger=description;…
+//   RemoteDesktop.CreateSession<TAB>session path
+//   SelectDevices<TAB>session path<TAB>the options but handle_token, as name=value;…
+//   SelectSources<TAB>session path<TAB>the same
+//   Start<TAB>session path<TAB>parent window
+//   NotifyPointerMotionAbsolute<TAB>session path<TAB>stream<TAB>x<TAB>y
+//   NotifyPointerMotion<TAB>session path<TAB>dx<TAB>dy
 //   CloseSession<TAB>session path
 //   CloseRequest<TAB>request path
 // Options: --refuse-session CODE and --refuse-bind CODE answer that Response code instead
 // of success; --user ID=TRIGGER binds ID to TRIGGER whatever was preferred (the user's own
-// choice in the portal's dialog); --version N answers N as the interface's version;
+// choice in the portal's dialog); --version N answers N as GlobalShortcuts' version;
 // --started-by-bus only writes Started and ends.
+// Remote desktop: --rd-version N (default 2) is its version, which keeps a permission from 2
+// on: a Start after SelectDevices asked persist_mode 1 or 2 answers a new restore_token
+// "token-N"; --refuse-start CODE answers every Start with CODE; --no-cast fails (code 2) the
+// Start of a session that selected sources, as a portal without PipeWire does; --devices N
+// grants N whatever was asked; --no-position leaves the stream's position out. A granted
+// screen cast is stream 42 at (100,50), 1280×720.
 // The test drives it through org.pendrel.FakePortal on the same object: Press(id) sends
-// Activated for the last session bound, Change(id, trigger) sends ShortcutsChanged.
+// Activated for the last session bound, Change(id, trigger) sends ShortcutsChanged,
+// CloseRemoteDesktop() closes every remote-desktop session as the desktop's indicator does.
 //   fake_portal LOG [options]
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -29,6 +43,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -37,9 +52,21 @@ struct Shortcut {
     QVariantMap properties;
 };
 
+struct Pair {
+    int x = 0;
+    int y = 0;
+};
+
+struct StreamOut {
+    uint node = 0;
+    QVariantMap properties;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Shortcut)
+Q_DECLARE_METATYPE(Pair)
+Q_DECLARE_METATYPE(StreamOut)
 
 namespace {
 
@@ -57,7 +84,37 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Shortcut& shortcu
     return argument;
 }
 
+QDBusArgument& operator<<(QDBusArgument& argument, const Pair& pair) {
+    argument.beginStructure();
+    argument << pair.x << pair.y;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, Pair& pair) {
+    argument.beginStructure();
+    argument >> pair.x >> pair.y;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const StreamOut& stream) {
+    argument.beginStructure();
+    argument << stream.node << stream.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, StreamOut& stream) {
+    argument.beginStructure();
+    argument >> stream.node >> stream.properties;
+    argument.endStructure();
+    return argument;
+}
+
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString kScreenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kControl = QStringLiteral("org.pendrel.FakePortal");
@@ -68,7 +125,30 @@ struct Options {
     uint refuseBind = 0;
     uint version = 1;
     QHash<QString, QString> user;
+    uint rdVersion = 2;
+    std::optional<uint> refuseStart;
+    bool noCast = false;
+    std::optional<uint> devices;
+    bool noPosition = false;
 };
+
+// What a remote-desktop session asked for so far.
+struct RemoteSession {
+    uint types = 0;
+    uint persist = 0;
+    bool sources = false;
+};
+
+// A call's options but its handle_token, sorted, as name=value;…
+QString OptionsText(const QVariantMap& options) {
+    QStringList told;
+    for (auto it = options.cbegin(); it != options.cend(); ++it) {
+        if (it.key() != QLatin1String("handle_token")) {
+            told << it.key() + u'=' + it.value().toString();
+        }
+    }
+    return told.join(u';');
+}
 
 class Portal final : public QDBusVirtualObject {
 public:
@@ -81,11 +161,16 @@ public:
         const QString member = message.member();
         const QList<QVariant> arguments = message.arguments();
         if (interface == QLatin1String("org.freedesktop.DBus.Properties") && member == "Get" &&
-            arguments.size() == 2 && arguments[0].toString() == kInterface &&
-            arguments[1].toString() == QLatin1String("version")) {
+            arguments.size() == 2 && arguments[1].toString() == QLatin1String("version") &&
+            (arguments[0].toString() == kInterface || arguments[0].toString() == kRemoteDesktop)) {
+            const uint version =
+                arguments[0].toString() == kInterface ? m_options.version : m_options.rdVersion;
             connection.send(message.createReply(
-                QVariant::fromValue(QDBusVariant(QVariant::fromValue(m_options.version)))));
+                QVariant::fromValue(QDBusVariant(QVariant::fromValue(version)))));
             return true;
+        }
+        if (interface == kRemoteDesktop || interface == kScreenCast) {
+            return RemoteDesktop(message, connection);
         }
         if (interface == kInterface && member == "CreateSession" && arguments.size() == 1) {
             const auto options = qdbus_cast<QVariantMap>(arguments[0]);
@@ -130,6 +215,9 @@ public:
             if (session && message.path() == m_session) {
                 m_session.clear();
             }
+            if (session) {
+                m_remote.remove(message.path());
+            }
             connection.send(message.createReply());
             return true;
         }
@@ -141,6 +229,16 @@ public:
                       << static_cast<qulonglong>(QDateTime::currentMSecsSinceEpoch())
                       << QVariantMap();
             connection.send(activated);
+            connection.send(message.createReply());
+            return true;
+        }
+        if (interface == kControl && member == "CloseRemoteDesktop") {
+            for (auto it = m_remote.cbegin(); it != m_remote.cend(); ++it) {
+                connection.send(QDBusMessage::createSignal(
+                    it.key(), QStringLiteral("org.freedesktop.portal.Session"),
+                    QStringLiteral("Closed")));
+            }
+            m_remote.clear();
             connection.send(message.createReply());
             return true;
         }
@@ -159,6 +257,70 @@ public:
     }
 
 private:
+    bool RemoteDesktop(const QDBusMessage& message, const QDBusConnection& connection) {
+        const QString member = message.member();
+        const QList<QVariant> arguments = message.arguments();
+        if (member == "CreateSession" && arguments.size() == 1) {
+            const auto options = qdbus_cast<QVariantMap>(arguments[0]);
+            const QString request = Handle("request", message, options.value("handle_token"));
+            const QString token = QStringLiteral("rd%1").arg(++m_sessions);
+            const QString session = Handle("session", message, token);
+            m_remote.insert(session, {});
+            Log({"RemoteDesktop.CreateSession", session});
+            Respond(connection, request, 0,
+                    {{QStringLiteral("session_handle"),
+                      QVariant::fromValue(QDBusObjectPath(session))}});
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+            return true;
+        }
+        if (arguments.isEmpty()) {
+            return false;
+        }
+        const QString session = qdbus_cast<QDBusObjectPath>(arguments[0]).path();
+        if (member.startsWith(QLatin1String("NotifyPointerMotion"))) {
+            QStringList fields{member, session};
+            for (qsizetype i = 2; i < arguments.size(); ++i) {
+                fields << arguments[i].toString();
+            }
+            Log(fields);
+            connection.send(message.createReply());
+            return true;
+        }
+        const auto options = qdbus_cast<QVariantMap>(arguments.constLast());
+        const QString request = Handle("request", message, options.value("handle_token"));
+        RemoteSession& asked = m_remote[session];
+        uint code = 0;
+        QVariantMap results;
+        if (member == "SelectDevices") {
+            Log({member, session, OptionsText(options)});
+            asked.types = options.value("types", 7u).toUInt();
+            asked.persist = options.value("persist_mode").toUInt();
+        } else if (member == "SelectSources") {
+            Log({member, session, OptionsText(options)});
+            asked.sources = true;
+        } else if (member == "Start" && arguments.size() == 3) {
+            Log({member, session, arguments[1].toString()});
+            code = m_options.refuseStart.value_or(asked.sources && m_options.noCast ? 2 : 0);
+            results.insert("devices", m_options.devices.value_or(asked.types));
+            if (asked.sources) {
+                QVariantMap properties{{"size", QVariant::fromValue(Pair{1280, 720})}};
+                if (!m_options.noPosition) {
+                    properties.insert("position", QVariant::fromValue(Pair{100, 50}));
+                }
+                results.insert("streams",
+                               QVariant::fromValue(QList<StreamOut>{{42, properties}}));
+            }
+            if (m_options.rdVersion >= 2 && asked.persist != 0) {
+                results.insert("restore_token", QStringLiteral("token-%1").arg(++m_tokens));
+            }
+        } else {
+            return false;
+        }
+        Respond(connection, request, code, results);
+        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+        return true;
+    }
+
     // /org/freedesktop/portal/desktop/KIND/SENDER/TOKEN, SENDER being the caller's unique name
     // without its colon and with its dots as underscores.
     static QString Handle(const char* kind, const QDBusMessage& message, const QVariant& token) {
@@ -183,6 +345,9 @@ private:
 
     Options m_options;
     QString m_session;  // the last session bound
+    QHash<QString, RemoteSession> m_remote;  // the remote-desktop sessions open
+    int m_sessions = 0;
+    int m_tokens = 0;
 };
 
 }  // namespace
@@ -191,6 +356,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     qDBusRegisterMetaType<Shortcut>();
     qDBusRegisterMetaType<QList<Shortcut>>();
+    qDBusRegisterMetaType<Pair>();
+    qDBusRegisterMetaType<StreamOut>();
+    qDBusRegisterMetaType<QList<StreamOut>>();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2) {
         std::fputs("usage: fake_portal LOG [options]\n", stderr);
@@ -198,15 +366,33 @@ int main(int argc, char** argv) {
     }
     Options options;
     options.log = arguments[1];
-    for (qsizetype i = 2; i + 1 < arguments.size(); i += 2) {
-        const QString& value = arguments[i + 1];
-        if (arguments[i] == "--refuse-session") {
+    for (qsizetype i = 2; i < arguments.size(); ++i) {
+        if (arguments[i] == "--no-cast") {
+            options.noCast = true;
+            continue;
+        }
+        if (arguments[i] == "--no-position") {
+            options.noPosition = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            break;
+        }
+        const QString& flag = arguments[i];
+        const QString& value = arguments[++i];
+        if (flag == "--refuse-session") {
             options.refuseSession = value.toUInt();
-        } else if (arguments[i] == "--refuse-bind") {
+        } else if (flag == "--refuse-bind") {
             options.refuseBind = value.toUInt();
-        } else if (arguments[i] == "--version") {
+        } else if (flag == "--version") {
             options.version = value.toUInt();
-        } else if (arguments[i] == "--user") {
+        } else if (flag == "--rd-version") {
+            options.rdVersion = value.toUInt();
+        } else if (flag == "--refuse-start") {
+            options.refuseStart = value.toUInt();
+        } else if (flag == "--devices") {
+            options.devices = value.toUInt();
+        } else if (flag == "--user") {
             options.user.insert(value.section(u'=', 0, 0), value.section(u'=', 1));
         }
     }

@@ -23,19 +23,10 @@
 #include "core/hotkeys.h"
 #include "core/main_layout.h"
 #include "qt/global_shortcuts_portal.h"
-
-// What gtest shows of Qt's strings when a check fails.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-void PrintTo(const QStringList& texts, std::ostream* out) {
-    *out << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']';
-}
+#include "tests/linux/fake_portal_fixture.h"
 
 namespace pendrel {
 namespace {
-
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 
 // Each list key as the trigger the portal is asked to prefer, and xkbcommon reading the
 // key's name back as the keysym the X grabs take.
@@ -65,52 +56,11 @@ struct Target final : HotKeyTarget {
     void S_HotKey(int16_t intMode) override { modes.push_back(intMode); }
 };
 
-// A stand-in portal started for one test, and the lines of its log.
-class PortalKeysTest : public ::testing::Test {
+class PortalKeysTest : public FakePortalTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(Bus().isConnected()) << "run under dbus-run-session";
-        ASSERT_FALSE(Bus().interface()->isServiceRegistered(kService)) << "a portal left over";
-    }
-
     void TearDown() override {
         m_grabber.reset();
-        if (m_portal.state() != QProcess::NotRunning) {
-            m_portal.terminate();
-            m_portal.waitForFinished(5000);
-        }
-        EXPECT_TRUE(QTest::qWaitFor(
-            [] { return !Bus().interface()->isServiceRegistered(kService).value(); }, 5000));
-    }
-
-    static QDBusConnection Bus() { return QDBusConnection::sessionBus(); }
-
-    void StartPortal(const QStringList& options = {}) {
-        m_portal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_portal.start(QStringLiteral(PENDREL_FAKE_PORTAL), QStringList{LogPath()} + options);
-        ASSERT_TRUE(m_portal.waitForStarted(5000));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return Bus().interface()->isServiceRegistered(kService).value(); }, 5000));
-    }
-
-    QString LogPath() const { return m_dir.filePath(QStringLiteral("portal.log")); }
-
-    // The log's lines whose first field is `call`, without it.
-    QStringList Calls(const QString& call) const {
-        QFile file(LogPath());
-        QStringList found;
-        if (!file.open(QIODevice::ReadOnly)) {
-            return found;
-        }
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            QStringList fields = QString::fromUtf8(line).split(u'\t');
-            if (fields.constFirst() == call) {
-                fields.removeFirst();
-                found << fields.join(u'\t');
-            }
-        }
-        return found;
+        FakePortalTest::TearDown();
     }
 
     void Grab(std::optional<KeyChord> start, std::optional<KeyChord> stop) {
@@ -130,13 +80,7 @@ protected:
         return QTest::qWaitFor([&] { return m_grabber->Trigger(mode).has_value(); }, 5000);
     }
 
-    void Press(const QString& id) {
-        QDBusMessage press = QDBusMessage::createMethodCall(
-            kService, QStringLiteral("/org/freedesktop/portal/desktop"),
-            QStringLiteral("org.pendrel.FakePortal"), QStringLiteral("Press"));
-        press << id;
-        ASSERT_EQ(Bus().call(press).type(), QDBusMessage::ReplyMessage);
-    }
+    void Press(const QString& id) { Control(QStringLiteral("Press"), {id}); }
 
     // Whatever the presses sent so far bring, once the bus has delivered them.
     std::vector<int16_t> Reached() {
@@ -144,8 +88,6 @@ protected:
         return m_target.modes;
     }
 
-    QTemporaryDir m_dir;
-    QProcess m_portal;
     Target m_target;
     std::unique_ptr<PortalKeyGrabber> m_grabber;
 };
@@ -205,11 +147,7 @@ TEST_F(PortalKeysTest, TheUsersOwnTriggerIsKeptAndNotBoundAgain) {
     EXPECT_EQ(m_grabber->Trigger(0), QStringLiteral("LOGO+P"));
 
     // Keys changed later in the desktop's settings are the ones from then on.
-    QDBusMessage change = QDBusMessage::createMethodCall(
-        kService, QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.pendrel.FakePortal"), QStringLiteral("Change"));
-    change << QStringLiteral("stop") << QStringLiteral("ALT+Q");
-    ASSERT_EQ(Bus().call(change).type(), QDBusMessage::ReplyMessage);
+    Control(QStringLiteral("Change"), {QStringLiteral("stop"), QStringLiteral("ALT+Q")});
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return m_grabber->Trigger(1) == QStringLiteral("ALT+Q"); }, 5000));
 }
@@ -308,7 +246,7 @@ TEST_F(PortalKeysTest, WithoutAPortalNothingIsTakenOrStarted) {
     QTest::qWait(500);
     EXPECT_EQ(m_grabber->Trigger(0), std::nullopt);
     EXPECT_FALSE(QFile::exists(startedLog)) << "the bus started the portal";
-    EXPECT_FALSE(Bus().interface()->isServiceRegistered(kService).value());
+    EXPECT_FALSE(Bus().interface()->isServiceRegistered(kFakePortalService).value());
 }
 
 TEST_F(PortalKeysTest, TheVersionIsThePortalsOwn) {

@@ -47,6 +47,23 @@ TEST(ChoosePointerBackendTest, WaylandSessionsTakeWhatTheCompositorOffersInOrder
          {.wayland = true, .x11 = true, .gnomeRemoteDesktop = true},
          kGnomeRemoteDesktop,
          true},
+        {"a portal that keeps the user's yes, before GNOME's own interface",
+         {.wayland = true, .x11 = true, .gnomeRemoteDesktop = true, .remoteDesktopPortal = 2},
+         kRemoteDesktopPortal,
+         true},
+        {"a portal that would ask at every start: GNOME's own interface asks nothing",
+         {.wayland = true, .x11 = true, .gnomeRemoteDesktop = true, .remoteDesktopPortal = 1},
+         kGnomeRemoteDesktop,
+         true},
+        {"a portal that asks at every start, where nothing else serves",
+         {.wayland = true, .x11 = true, .remoteDesktopPortal = 1},
+         kRemoteDesktopPortal,
+         true},
+        {"KWin's fake input asks nothing, whatever portal there is",
+         {.wayland = true, .x11 = true, .kdeFakeInput = true, .remoteDesktopPortal = 2},
+         kKdeFakeInput,
+         true},
+        {"a portal on an X11 session", {.x11 = true, .remoteDesktopPortal = 2}, kXTest, true},
         {"a compositor offering none of them",
          {.wayland = true, .x11 = true},
          kXwaylandOnly,
@@ -69,9 +86,14 @@ TEST(MotionUnseenNoticeTest, NamesWhatIsMissing) {
     const auto nothing = MotionUnseenNotice(PointerBackend::kXwaylandOnly);
     const auto refused =
         MotionUnseenNotice(PointerBackend::kXwaylandOnly, UnseenCause::kGnomeRefused);
-    ASSERT_TRUE(nothing && refused);
+    const auto portal =
+        MotionUnseenNotice(PointerBackend::kXwaylandOnly, UnseenCause::kPortalRefused);
+    ASSERT_TRUE(nothing && refused && portal);
     EXPECT_NE(*nothing, *refused);
+    EXPECT_NE(*portal, *nothing);
+    EXPECT_NE(*portal, *refused);
     EXPECT_NE(refused->find("GNOME on Xorg"), std::string_view::npos);
+    EXPECT_NE(portal->find("許可"), std::string_view::npos) << "the user's permission";
     EXPECT_FALSE(MotionUnseenNotice(PointerBackend::kGnomeRemoteDesktop,
                                     UnseenCause::kGnomeRefused))
         << "GNOME moving the pointer after all";
@@ -253,6 +275,45 @@ TEST(KeptPointerTest, LateNewsOfItsOwnMotionIsNotTakenBack) {
         f.Tick();
         EXPECT_EQ(f.mover.moves.back(), (Point{last.x + dx, last.y})) << "on from the last motion";
     }
+}
+
+// Relative motions toward absolute positions: the first from the corner past the work area's
+// bottom right, then each the difference from the last; a refused motion moves nothing on
+// the program's books; a sighting is where the next starts, but late news of its own motion
+// and a sighting before the first motion are not.
+TEST(RelativeStepsTest, FromTheCornerThenEachDifference) {
+    const Rect area{100, 50, 1380, 770};
+    std::vector<std::pair<double, double>> sent;
+    bool refuse = false;
+    const RelativeSteps::Send send = [&](double dx, double dy) {
+        if (refuse) {
+            return false;
+        }
+        sent.emplace_back(dx, dy);
+        return true;
+    };
+    RelativeSteps steps;
+    steps.Sighted({500, 500});  // before the first motion: the corner is surer
+    refuse = true;
+    EXPECT_FALSE(steps.MoveTo({600, 400}, area, send));
+    refuse = false;
+    ASSERT_TRUE(steps.MoveTo({600, 400}, area, send));
+    const std::vector<std::pair<double, double>> first{
+        {RelativeSteps::kToTheCorner, RelativeSteps::kToTheCorner}, {600 - 1379, 400 - 769}};
+    EXPECT_EQ(sent, first);
+
+    sent.clear();
+    ASSERT_TRUE(steps.MoveTo({650, 450}, area, send));
+    steps.Sighted({600, 400});  // late news of the motion before
+    ASSERT_TRUE(steps.MoveTo({700, 500}, area, send));
+    steps.Sighted({300, 200});  // the hand
+    ASSERT_TRUE(steps.MoveTo({350, 250}, area, send));
+    refuse = true;
+    EXPECT_FALSE(steps.MoveTo({400, 300}, area, send));
+    refuse = false;
+    ASSERT_TRUE(steps.MoveTo({400, 300}, area, send));
+    const std::vector<std::pair<double, double>> later{{50, 50}, {50, 50}, {50, 50}, {50, 50}};
+    EXPECT_EQ(sent, later);
 }
 
 }  // namespace

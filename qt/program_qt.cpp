@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QTimer>
@@ -62,13 +64,25 @@ void WarnWhenMotionUnseen(QWidget& window, PointerBackend backend, UnseenCause c
     if (!notice) {
         return;
     }
-    std::fputs(cause == UnseenCause::kGnomeRefused
-                   ? "pendrel: GNOME's remote desktop took nothing from this program; the motion "
-                     "stays inside Xwayland\n"
-                   : "pendrel: this Wayland compositor lets no program move its pointer (served: "
-                     "KWin, wlroots compositors such as sway, GNOME's mutter, X11); the motion "
-                     "stays inside Xwayland\n",
-               stderr);
+    switch (cause) {
+        case UnseenCause::kGnomeRefused:
+            std::fputs("pendrel: GNOME's remote desktop took nothing from this program; the "
+                       "motion stays inside Xwayland\n",
+                       stderr);
+            break;
+        case UnseenCause::kPortalRefused:
+            std::fputs("pendrel: the desktop's remote control was not allowed, or no longer is; "
+                       "the motion stays inside Xwayland\n",
+                       stderr);
+            break;
+        case UnseenCause::kNothingOffered:
+            std::fputs("pendrel: this Wayland compositor lets no program move its pointer "
+                       "(served: KWin, wlroots compositors such as sway, GNOME's mutter, the "
+                       "desktop portal's remote desktop, X11); the motion stays inside "
+                       "Xwayland\n",
+                       stderr);
+            break;
+    }
     const QString title = ToQString(kAppTitle);
     const QString text = ToQString(*notice);
     // Over the window once it is on the screen, as the font warning.
@@ -120,6 +134,7 @@ SessionFound SessionFound::Find() {
         offer.gnomeRemoteDesktop =
             NameHasOwner(bus, QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
                          GnomeRemoteDesktop::kCallTimeoutMs);
+        offer.remoteDesktopPortal = RemoteDesktopPortalVersion(bus, PortalRequest::kCallTimeoutMs);
     }
     return found;
 }
@@ -148,8 +163,23 @@ private:
     std::optional<Point> m_lastReported;
 };
 
-SessionPointer::SessionPointer(SessionFound session)
+SessionPointer::SessionPointer(SessionFound session, QString tokenFile)
     : m_backend(ChoosePointerBackend(session.offer)), m_x11(PrimaryScreenPixels()) {
+    if (m_backend == PointerBackend::kRemoteDesktopPortal) {
+        m_portal = std::make_unique<PortalRemoteDesktop>(
+            session.offer.remoteDesktopPortal, std::move(tokenFile),
+            [] { return PrimaryScreenPixels(); },
+            [this] {
+                // Modal to the window where it is on the screen.
+                return m_window && m_window->isVisible()
+                           ? QStringLiteral("x11:%1").arg(m_window->winId(), 0, 16)
+                           : QString();
+            },
+            [this] { PortalEnded(); });
+        m_mover = std::make_unique<ReportedMover>(*m_portal, nullptr);
+        m_kept = std::make_unique<KeptPointer>(*m_mover);
+        return;
+    }
     if (m_backend == PointerBackend::kGnomeRemoteDesktop) {
         m_gnome = std::make_unique<GnomeRemoteDesktop>();
         if (m_gnome->Motion() == GnomeMotion::kNone) {
@@ -209,6 +239,23 @@ void SessionPointer::Sighted(Point pointer) {
     if (m_gnome) {
         m_gnome->Sighted(pointer);
     }
+    if (m_portal) {
+        m_portal->Sighted(pointer);
+    }
+}
+
+void SessionPointer::SetWindow(QWidget* window) {
+    m_window = window;
+}
+
+// The motion goes on where the program can at least show it; the portal is not asked again
+// behind the user's back.
+void SessionPointer::PortalEnded() {
+    m_backend = PointerBackend::kXwaylandOnly;
+    m_cause = UnseenCause::kPortalRefused;
+    if (m_unseen) {
+        m_unseen();
+    }
 }
 
 namespace {
@@ -227,9 +274,24 @@ std::unique_ptr<KeyGrabber> MakeKeyGrabber(KeyBackend backend) {
 
 }  // namespace
 
-QtServices::QtServices(SessionFound session)
+namespace {
+
+// Beside the settings, never in them: a permission is no choice of the user's to edit, and
+// a settings file handed on must not hand it on.
+QString PortalTokenFile(const std::string& settingsFile) {
+    if (settingsFile.empty()) {
+        return {};
+    }
+    return QFileInfo(QString::fromStdString(settingsFile))
+        .dir()
+        .filePath(QStringLiteral("remote-desktop-token"));
+}
+
+}  // namespace
+
+QtServices::QtServices(SessionFound session, const std::string& settingsFile)
     : keyBackend(ChooseKeyBackend(session.offer)),
-      pointer(std::move(session)),
+      pointer(std::move(session), PortalTokenFile(settingsFile)),
       keys(MakeKeyGrabber(keyBackend)) {}
 
 std::unique_ptr<QtFrontEnd> QtFrontEnd::Open(int& argc, char** argv) {
@@ -269,13 +331,18 @@ QtFrontEnd::~QtFrontEnd() {
 }
 
 frmMain* QtFrontEnd::MakeForm() {
-    m_services = std::make_unique<QtServices>(SessionFound::Find());
-    m_window = std::make_unique<QtMainWindow>(
-        m_services->Form(), LinuxProgramPaths(QCoreApplication::applicationFilePath().toStdString(),
-                                              Environment("XDG_CONFIG_HOME"), Environment("HOME")));
+    ProgramPaths paths = LinuxProgramPaths(QCoreApplication::applicationFilePath().toStdString(),
+                                           Environment("XDG_CONFIG_HOME"), Environment("HOME"));
+    m_services = std::make_unique<QtServices>(SessionFound::Find(), paths.iniPath);
+    m_window = std::make_unique<QtMainWindow>(m_services->Form(), std::move(paths));
     m_window->OnPointerSeen([this](Point pointer) { m_services->pointer.Sighted(pointer); });
     WarnWithoutJapaneseFont(*m_window);
-    WarnWhenMotionUnseen(*m_window, m_services->pointer.Backend(), m_services->pointer.Cause());
+    SessionPointer& pointer = m_services->pointer;
+    WarnWhenMotionUnseen(*m_window, pointer.Backend(), pointer.Cause());
+    pointer.SetWindow(m_window.get());
+    pointer.OnUnseen([this, &pointer] {
+        WarnWhenMotionUnseen(*m_window, pointer.Backend(), pointer.Cause());
+    });
     return &m_window->Form();
 }
 

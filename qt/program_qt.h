@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QString>
+#include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "qt/kwin_cursor_kde.h"
 #include "qt/main_window_qt.h"
 #include "qt/remote_desktop_gnome.h"
+#include "qt/remote_desktop_portal.h"
 #include "qt/session_end_qt.h"
 #include "qt/single_instance_qt.h"
 #include "qt/utilities_qt.h"
@@ -36,10 +41,13 @@ struct SessionFound {
 // The pointer as the session lets this program move it: XTest on an X11 session; on a
 // Wayland one, the compositor's own pointer through what it offers (kept by the program,
 // which reads it there only through KWin's script), else XTest in Xwayland alone. On GNOME,
-// mutter's remote desktop; where it takes nothing, what else the session offers.
+// mutter's remote desktop; where it takes nothing, what else the session offers. Through
+// the desktop portal, the user answers later: where the answer is no, or the session ends,
+// the motion goes on in Xwayland and `OnUnseen` is told.
 class SessionPointer {
 public:
-    explicit SessionPointer(SessionFound session);
+    // `tokenFile`: where the desktop portal's permission is kept (empty: nowhere).
+    SessionPointer(SessionFound session, QString tokenFile);
     ~SessionPointer();
     SessionPointer(const SessionPointer&) = delete;
     SessionPointer& operator=(const SessionPointer&) = delete;
@@ -47,28 +55,56 @@ public:
     PointerBackend Backend() const { return m_backend; }
     // Why the motion stays in Xwayland, where it does.
     UnseenCause Cause() const { return m_cause; }
-    Desktop& Pointer() { return m_kept ? static_cast<Desktop&>(*m_kept) : m_x11; }
+    Desktop& Pointer() { return m_front; }
     // The real pointer seen over the program's window, in device pixels.
     void Sighted(Point pointer);
+    // The program's window, for the portal's question.
+    void SetWindow(QWidget* window);
+    // Called when the motion comes to stay in Xwayland after start (Backend() and Cause()
+    // then say why).
+    void OnUnseen(std::function<void()> unseen) { m_unseen = std::move(unseen); }
 
 private:
     class ReportedMover;
+    // What the form moves: the chosen way, or XTest in Xwayland once that way is gone.
+    class Front final : public Desktop {
+    public:
+        explicit Front(SessionPointer& owner) : m_owner(owner) {}
+        std::optional<Rect> QueryWorkArea() override { return Current().QueryWorkArea(); }
+        std::optional<Point> GetCursorPos() override { return Current().GetCursorPos(); }
+        bool SetCursorPos(Point pointer) override { return Current().SetCursorPos(pointer); }
+
+    private:
+        Desktop& Current() {
+            return m_owner.m_kept && CompositorSeesMotion(m_owner.m_backend)
+                       ? static_cast<Desktop&>(*m_owner.m_kept)
+                       : m_owner.m_x11;
+        }
+        SessionPointer& m_owner;
+    };
+
+    void PortalEnded();
 
     PointerBackend m_backend;
     UnseenCause m_cause = UnseenCause::kNothingOffered;
     X11Desktop m_x11;
+    Front m_front{*this};
     std::unique_ptr<WaylandSession> m_wayland;
     std::unique_ptr<QSocketNotifier> m_waylandEvents;
     std::unique_ptr<WaylandPointer> m_waylandPointer;
     std::unique_ptr<KWinCursorReader> m_reader;
     std::unique_ptr<GnomeRemoteDesktop> m_gnome;
+    std::unique_ptr<PortalRemoteDesktop> m_portal;
     std::unique_ptr<ReportedMover> m_mover;
     std::unique_ptr<KeptPointer> m_kept;
+    QPointer<QWidget> m_window;
+    std::function<void()> m_unseen;
 };
 
 // What the Linux program's form works with besides its window.
 struct QtServices {
-    explicit QtServices(SessionFound session);
+    // `settingsFile`: the program's settings, beside which the desktop's permissions are kept.
+    QtServices(SessionFound session, const std::string& settingsFile);
 
     KeyBackend keyBackend;
     SessionPointer pointer;

@@ -5,6 +5,7 @@
 #include <QDBusServiceWatcher>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -117,11 +118,16 @@ PortalRemoteDesktop::~PortalRemoteDesktop() {
     CloseSession();
 }
 
+// The work area the form reads once, at load, usually before the user has answered: the
+// fallback (where Xwayland has its primary screen) from the start, so that the positions
+// the form computes keep one meaning when the stream comes.
 std::optional<Rect> PortalRemoteDesktop::QueryWorkArea() {
-    if (m_motion == PortalMotion::kAbsolute && m_area) {
-        return m_area;
+    if (std::optional<Rect> area = m_fallbackArea ? m_fallbackArea() : std::nullopt) {
+        m_workArea = area;
+    } else if (m_motion == PortalMotion::kAbsolute) {
+        m_workArea = m_stream;
     }
-    return m_fallbackArea ? m_fallbackArea() : std::nullopt;
+    return m_workArea;
 }
 
 void PortalRemoteDesktop::CreateSession(bool withStream) {
@@ -216,15 +222,15 @@ void PortalRemoteDesktop::Started(const QVariantMap& results) {
         return;
     }
     const std::optional<Stream> stream = FirstStream(results.value(QStringLiteral("streams")));
-    // The portal's position is optional; motion on the stream is relative to its corner
-    // anyway, and a lone monitor sits at the layout's origin.
-    m_area = stream ? StreamArea(stream->properties, /*positionOptional=*/true) : std::nullopt;
-    if (!m_area) {
-        // Absolute positions are on a stream of known place and size.
+    // Only the stream's size counts (its position is optional to the portal): positions go
+    // to it from the work area's corner.
+    m_stream = stream ? StreamArea(stream->properties, /*positionOptional=*/true) : std::nullopt;
+    if (!m_stream) {
+        // Absolute positions are on a stream of known size.
         Ended(QStringLiteral("no monitor stream"));
         return;
     }
-    m_stream = stream->node;
+    m_streamNode = stream->node;
     m_motion = PortalMotion::kAbsolute;
 }
 
@@ -304,16 +310,24 @@ void PortalRemoteDesktop::KeepToken(const QString& token) const {
 
 bool PortalRemoteDesktop::SetCursorPos(Point pointer) {
     switch (m_motion) {
-        case PortalMotion::kAbsolute:
+        case PortalMotion::kAbsolute: {
+            // The monitor the user picked is the primary one as a rule, where the two agree;
+            // on another, the motion runs from its corner, inside it.
+            const std::optional<Rect> area = m_workArea ? m_workArea : QueryWorkArea();
+            if (!area) {
+                return false;
+            }
+            const int x = std::clamp(pointer.x - area->left, 0, m_stream->right - m_stream->left - 1);
+            const int y = std::clamp(pointer.y - area->top, 0, m_stream->bottom - m_stream->top - 1);
             // The answer says nothing a tick could use; a session that went away says so in
             // Closed.
             return m_bus.send(PortalCall(
                 kPortalPath, kInterface, QStringLiteral("NotifyPointerMotionAbsolute"),
-                {QVariant::fromValue(QDBusObjectPath(m_sessionPath)), QVariantMap(), m_stream,
-                 static_cast<double>(pointer.x - m_area->left),
-                 static_cast<double>(pointer.y - m_area->top)}));
+                {QVariant::fromValue(QDBusObjectPath(m_sessionPath)), QVariantMap(), m_streamNode,
+                 static_cast<double>(x), static_cast<double>(y)}));
+        }
         case PortalMotion::kRelative: {
-            const std::optional<Rect> area = QueryWorkArea();
+            const std::optional<Rect> area = m_workArea ? m_workArea : QueryWorkArea();
             return area && m_steps.MoveTo(pointer, *area, [this](double dx, double dy) {
                        return m_bus.send(PortalCall(
                            kPortalPath, kInterface, QStringLiteral("NotifyPointerMotion"),

@@ -38,9 +38,13 @@ uint RemoteDesktopPortalVersion(const QDBusConnection& bus, int timeoutMs);
 // the owner's eyes only, and given back at the next start, which then asks nothing. Version 1
 // keeps nothing and asks at every start of the program.
 //
+// The work area is `fallbackArea` (where Xwayland has its primary screen), known before the
+// user answers; positions go to the stream from its corner. Where the user picks another
+// monitor than the primary one, the motion runs from that one's corner, inside it.
+//
 // Without PipeWire the screen cast cannot start and the portal fails the whole start; a
 // second session without a screen cast then moves by relative steps (RelativeSteps, and its
-// limits), in `fallbackArea`. `fallbackArea` is also the work area while the user is asked.
+// limits).
 //
 // The user may refuse, and may end the session at any time (GNOME Shell's screen-sharing
 // indicator); the portal may go. `ended` is then called once, and from then on the mover
@@ -102,8 +106,9 @@ private:
     bool m_withStream = true;
     QString m_failure;
     QString m_sessionPath;
-    uint m_stream = 0;  // the PipeWire node of the screen cast, for absolute motion
-    std::optional<Rect> m_area;
+    uint m_streamNode = 0;            // the screen cast's PipeWire node, for absolute motion
+    std::optional<Rect> m_stream;     // its place and size
+    std::optional<Rect> m_workArea;   // the last one the form was told
     RelativeSteps m_steps;
 };
 

@@ -19,7 +19,14 @@ under 1 s all through 6 s of motion, with nothing else sending input, and grows 
 Where a refusing service holds mutter's remote-desktop name, the program still starts and says
 that its motion stays in Xwayland.
 
-Usage: test_wayland.py PENDREL WAYLAND_PROBE
+Where the desktop portal's remote desktop keeps a permission (a stand-in portal on a bus of
+the test's own, tests/linux/fake_portal.cpp), the program takes it before mutter's own
+interface: it asks once, with its window as the dialog's parent, keeps the yes beside its
+settings for its user's eyes only, sends exact steps on the monitor's stream, and hands the
+yes back at the next start; where the user says no, it says so, shows its notice and moves in
+Xwayland.
+
+Usage: test_wayland.py PENDREL WAYLAND_PROBE FAKE_PORTAL
 """
 import os
 import statistics
@@ -46,6 +53,8 @@ KEY_SHIFT, KEY_CONTROL, KEY_F1, KEY_ESCAPE = 42, 29, 59, 1
 START_CHORD = f"{KEY_SHIFT}+{KEY_CONTROL}+{KEY_F1}"
 UNSEEN_NOTICE = "lets no program move its pointer"
 REFUSED_NOTICE = "GNOME's remote desktop took nothing from this program"
+PORTAL_REFUSED_NOTICE = "remote control was not allowed"
+STREAM = (1024, 768)        # the stand-in portal's screen cast: mutter's output
 MUTTER_RUN_SECONDS = 6.0
 IDLE_BOUND_MS = 1000        # mutter's idle time while the program moves
 IDLE_GROWN_MS = 1500        # and once it has stopped
@@ -323,18 +332,112 @@ def refused_on_mutter(pendrel, probe):
     return "notice and box"
 
 
+def portal_on_mutter(pendrel, fake_portal):
+    """The desktop portal's remote desktop, version 2, on a bus of the test's own: asked once,
+    the yes kept and handed back, exact steps on the stream; a no said, shown and moved in
+    Xwayland."""
+    with MutterSession(pipewire=False) as session:
+        give_settings(session)
+        bus = session.start_program("dbus-daemon", "--session", "--nofork", "--print-address")
+        address = bus.stdout.readline().strip()
+        check(address.startswith("unix:"), "a bus of the test's own", address)
+        on_bus = {"DBUS_SESSION_BUS_ADDRESS": address}
+        home = session.session_dir / "home"
+        token = Path(session.env["XDG_CONFIG_HOME"]) / "pendrel" / "remote-desktop-token"
+
+        def portal_calls(log, call):
+            lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+            return [line.split("\t")[1:] for line in lines if line.split("\t")[0] == call]
+
+        def run(name, options):
+            log = home / f"portal-{name}.log"
+            portal = session.start_program(fake_portal, log, *options, env=on_bus)
+            owned = wait_for(lambda: session.run(
+                ["dbus-send", f"--bus={address}", "--print-reply",
+                 "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                 "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.portal.Desktop"],
+                check=False)[1].strip().endswith("true"), 10)
+            check(owned, f"{name}: the stand-in portal owns its name")
+            program = session.start_program(pendrel, stdout=subprocess.DEVNULL, env=on_bus)
+            err_lines = []
+            threading.Thread(target=lambda: err_lines.extend(program.stderr),
+                             daemon=True).start()
+            shown = wait_for(lambda: session.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "ペンドレル"],
+                check=False)[0] == 0 or program.poll() is not None, 30)
+            check(shown and program.poll() is None, f"{name}: the window is up on Xwayland")
+            started = wait_for(lambda: portal_calls(log, "Start"), 10)
+            check(started, f"{name}: the program started a remote-desktop session",
+                  log.read_text(encoding="utf-8") if log.exists() else "no log")
+            return log, portal, program, err_lines
+
+        # First run: asked, the yes kept, the motion on the stream.
+        size = f"{STREAM[0]}x{STREAM[1]}"
+        log, portal, program, err_lines = run("first", ["--rd-version", "2", "--stream-size", size])
+        asked = portal_calls(log, "SelectDevices")
+        check(asked and asked[0][1] == "persist_mode=2;types=2",
+              "it asks for the pointer, to be kept until revoked, with no token yet", asked)
+        parent = portal_calls(log, "Start")[0][1]
+        check(parent.startswith("x11:") and int(parent[4:], 16) > 0,
+              "the dialog's parent is the program's window", parent)
+        code, _, err = session.run([pendrel, "--start"], check=False)
+        check(code == 0, "pendrel --start answered 0", err.strip())
+        time.sleep(RUN_SECONDS)
+        session.run([pendrel, "--stop"], check=False)
+        motions = [(float(x), float(y)) for _, stream, x, y in
+                   portal_calls(log, "NotifyPointerMotionAbsolute") if stream == "42"]
+        check(len(motions) >= RUN_SECONDS * 1000 / PERIOD_MS * 0.8,
+              f"the portal got the motion ({len(motions)} positions in {RUN_SECONDS:.0f} s)")
+        steps = [(b[0] - a[0], b[1] - a[1]) for a, b in zip(motions, motions[1:])]
+        wrong = [s for s in steps if (abs(s[0]), abs(s[1])) != (STEP, STEP)]
+        inside = all(0 <= x < STREAM[0] and 0 <= y < STREAM[1] for x, y in motions)
+        check(not wrong and inside,
+              f"every one of {len(steps)} steps is {STEP} px on both axes, on the stream",
+              (wrong[:10], min(motions), max(motions)))
+        kept = token.read_text(encoding="ascii") if token.exists() else ""
+        mode = token.stat().st_mode & 0o777 if token.exists() else None
+        check(kept == "token-1\n" and mode == 0o600,
+              "the yes is kept beside the settings, for its user only", (kept, oct(mode or 0)))
+        ini = (token.parent / "Pendrel.ini").read_text(encoding="utf-8")
+        check("token" not in ini, "and never in Pendrel.ini", ini)
+        session.run([pendrel, "--quit"], check=False)
+        check(wait_for(lambda: program.poll() is not None, 10), "pendrel --quit ended it")
+        said = "".join(err_lines)
+        check(PORTAL_REFUSED_NOTICE not in said, "it said nothing of a refusal", said.strip())
+        session.end_process(portal)
+
+        # Second run: the yes handed back; the user's no this time.
+        log, portal, program, err_lines = run("second", ["--rd-version", "2",
+                                                         "--refuse-start", "1"])
+        asked = portal_calls(log, "SelectDevices")
+        check(asked and asked[0][1] == "persist_mode=2;restore_token=token-1;types=2",
+              "the next start hands the kept yes back", asked)
+        noticed = wait_for(lambda: PORTAL_REFUSED_NOTICE in "".join(err_lines), 10)
+        windows = wait_for(lambda: len(session.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "ペンドレル"],
+            check=False)[1].split()) >= 2, 30)
+        check(noticed and windows and program.poll() is None,
+              "the user's no: the program says so and shows its box beside the window",
+              "".join(err_lines).strip())
+        session.end_process(program)
+        session.end_process(portal)
+    return "asked once, the yes kept and handed back, exact steps on the stream; a no shown"
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    pendrel, probe = (runnable(a) for a in sys.argv[1:])
+    pendrel, probe, fake_portal = (runnable(a) for a in sys.argv[1:])
     status = 0
     for name, scenario in (("sway", on_sway), ("KWin", on_kwin),
                            ("KWin without fake input", unseen_on_kwin),
                            ("mutter", on_mutter),
                            ("mutter without PipeWire",
                             lambda p, q: on_mutter(p, q, pipewire=False)),
-                           ("mutter refusing its remote desktop", refused_on_mutter)):
+                           ("mutter refusing its remote desktop", refused_on_mutter),
+                           ("mutter with the desktop portal's remote desktop",
+                            lambda p, q: portal_on_mutter(p, fake_portal))):
         status |= run_test(f"pendrel on {name}", lambda s=scenario: s(pendrel, probe))
     return status
 

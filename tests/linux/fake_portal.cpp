@@ -23,8 +23,9 @@
 // on: a Start after SelectDevices asked persist_mode 1 or 2 answers a new restore_token
 // "token-N"; --refuse-start CODE answers every Start with CODE; --no-cast fails (code 2) the
 // Start of a session that selected sources, as a portal without PipeWire does; --devices N
-// grants N whatever was asked; --no-position leaves the stream's position out. A granted
-// screen cast is stream 42 at (100,50), 1280×720.
+// grants N whatever was asked; --no-position leaves the stream's position out; --stream-size
+// WxH gives the stream that size. A granted screen cast is stream 42 at (100,50), 1280×720
+// unless told.
 // The test drives it through org.pendrel.FakePortal on the same object: Press(id) sends
 // Activated for the last session bound, Change(id, trigger) sends ShortcutsChanged,
 // CloseRemoteDesktop() closes every remote-desktop session as the desktop's indicator does.
@@ -130,6 +131,7 @@ struct Options {
     bool noCast = false;
     std::optional<uint> devices;
     bool noPosition = false;
+    Pair streamSize{1280, 720};
 };
 
 // What a remote-desktop session asked for so far.
@@ -303,7 +305,7 @@ private:
             code = m_options.refuseStart.value_or(asked.sources && m_options.noCast ? 2 : 0);
             results.insert("devices", m_options.devices.value_or(asked.types));
             if (asked.sources) {
-                QVariantMap properties{{"size", QVariant::fromValue(Pair{1280, 720})}};
+                QVariantMap properties{{"size", QVariant::fromValue(m_options.streamSize)}};
                 if (!m_options.noPosition) {
                     properties.insert("position", QVariant::fromValue(Pair{100, 50}));
                 }
@@ -390,6 +392,9 @@ int main(int argc, char** argv) {
             options.rdVersion = value.toUInt();
         } else if (flag == "--refuse-start") {
             options.refuseStart = value.toUInt();
+        } else if (flag == "--stream-size") {
+            options.streamSize = {value.section(u'x', 0, 0).toInt(),
+                                  value.section(u'x', 1, 1).toInt()};
         } else if (flag == "--devices") {
             options.devices = value.toUInt();
         } else if (flag == "--user") {

@@ -21,9 +21,10 @@
 namespace pendrel {
 namespace {
 
-const Rect kFallback{0, 0, 1920, 1080};
-// The stand-in's granted screen cast: stream 42 at (100,50), 1280×720.
-const Rect kStreamArea{100, 50, 1380, 770};
+// Where Xwayland has its primary screen, and the work area.
+const Rect kFallback{200, 100, 2120, 1180};
+// The stand-in's granted screen cast is stream 42, 1280×720 (at (100,50), which counts for
+// nothing): positions go to it from the work area's corner, inside it.
 
 class RemoteDesktopPortalTest : public FakePortalTest {
 protected:
@@ -80,6 +81,7 @@ TEST_F(RemoteDesktopPortalTest, TheFirstStartAsksKeepsTheYesAndMovesExactly) {
     StartPortal();
     Open();
     EXPECT_EQ(m_mover->QueryWorkArea(), kFallback) << "while asking";
+    EXPECT_FALSE(m_mover->SetCursorPos({250, 130})) << "while asking";
     ASSERT_TRUE(WaitFor(PortalMotion::kAbsolute)) << m_mover->Failure().toStdString();
     const QString session = Session();
     EXPECT_EQ(Calls(QStringLiteral("SelectDevices")),
@@ -87,10 +89,10 @@ TEST_F(RemoteDesktopPortalTest, TheFirstStartAsksKeepsTheYesAndMovesExactly) {
     EXPECT_EQ(Calls(QStringLiteral("SelectSources")),
               QStringList{session + QStringLiteral("\tmultiple=false;types=1")});
     EXPECT_EQ(Calls(QStringLiteral("Start")), QStringList{session + QStringLiteral("\tx11:2a")});
-    EXPECT_EQ(m_mover->QueryWorkArea(), kStreamArea);
+    EXPECT_EQ(m_mover->QueryWorkArea(), kFallback) << "the same as the form was told";
 
-    EXPECT_TRUE(m_mover->SetCursorPos({150, 80}));
-    EXPECT_TRUE(m_mover->SetCursorPos({1379, 769}));
+    EXPECT_TRUE(m_mover->SetCursorPos({250, 130}));
+    EXPECT_TRUE(m_mover->SetCursorPos({2119, 1179}));  // past the stream: at its edge
     EXPECT_EQ(Motions(QStringLiteral("NotifyPointerMotionAbsolute"), 2),
               (QStringList{session + QStringLiteral("\t42\t50\t30"),
                            session + QStringLiteral("\t42\t1279\t719")}));
@@ -141,13 +143,12 @@ TEST_F(RemoteDesktopPortalTest, AVersion1PortalKeepsNothing) {
     EXPECT_EQ(StoredToken(), QByteArray("token-7\n"));
 }
 
-// A stream without a position (optional to the portal) is taken at the layout's origin.
-TEST_F(RemoteDesktopPortalTest, AStreamWithoutAPositionLiesAtTheOrigin) {
+// A stream without a position (optional to the portal) serves as well.
+TEST_F(RemoteDesktopPortalTest, AStreamWithoutAPositionServes) {
     StartPortal({QStringLiteral("--no-position")});
     Open();
-    ASSERT_TRUE(WaitFor(PortalMotion::kAbsolute));
-    EXPECT_EQ(m_mover->QueryWorkArea(), (Rect{0, 0, 1280, 720}));
-    EXPECT_TRUE(m_mover->SetCursorPos({10, 20}));
+    ASSERT_TRUE(WaitFor(PortalMotion::kAbsolute)) << m_mover->Failure().toStdString();
+    EXPECT_TRUE(m_mover->SetCursorPos({210, 120}));
     EXPECT_EQ(Motions(QStringLiteral("NotifyPointerMotionAbsolute"), 1),
               QStringList{Session() + QStringLiteral("\t42\t10\t20")});
 }
@@ -170,7 +171,7 @@ TEST_F(RemoteDesktopPortalTest, WithoutAScreenCastItMovesByRelativeSteps) {
     EXPECT_TRUE(m_mover->SetCursorPos({650, 450}));
     EXPECT_EQ(Motions(QStringLiteral("NotifyPointerMotion"), 3),
               (QStringList{second + QStringLiteral("\t1e+06\t1e+06"),
-                           second + QStringLiteral("\t-1319\t-679"),
+                           second + QStringLiteral("\t-1519\t-779"),
                            second + QStringLiteral("\t50\t50")}));
     EXPECT_EQ(m_ended, 0);
 }

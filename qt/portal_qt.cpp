@@ -29,15 +29,14 @@ QString Sender(const QDBusConnection& bus) {
     return sender.replace(u'.', u'_');
 }
 
-// A request's last path element: unique to this process's connection and hard to guess.
-QString NewToken() {
+}  // namespace
+
+QString PortalToken() {
     static quint32 counter = 0;
     return QStringLiteral("pendrel_%1_%2")
         .arg(++counter)
         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
-
-}  // namespace
 
 QDBusMessage PortalCall(const QString& path, const QString& interface, const QString& method,
                         const QList<QVariant>& arguments) {
@@ -74,7 +73,7 @@ PortalRequest::~PortalRequest() {
 void PortalRequest::Ask(const QString& interface, const QString& method,
                         QList<QVariant> arguments, Answer answer) {
     Cancel();
-    const QString token = NewToken();
+    const QString token = PortalToken();
     QVariantMap options = arguments.isEmpty() ? QVariantMap() : arguments.takeLast().toMap();
     options.insert(QStringLiteral("handle_token"), token);
     arguments.push_back(options);

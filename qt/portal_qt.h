@@ -35,6 +35,10 @@ QDBusMessage PortalCall(const QString& path, const QString& interface, const QSt
 // `timeoutMs`.
 uint PortalInterfaceVersion(const QDBusConnection& bus, const QString& interface, int timeoutMs);
 
+// A request's or session's last path element: unique to this process's connection and hard
+// to guess, as the portal asks, so that no other client's request is taken for ours.
+QString PortalToken();
+
 // The path of a session the portal makes for this connection from `token` (it names it after
 // the caller's unique name and the token), also before the Response tells it.
 QString PortalSessionPath(const QDBusConnection& bus, const QString& token);

@@ -132,7 +132,9 @@ std::optional<Rect> PortalRemoteDesktop::QueryWorkArea() {
 
 void PortalRemoteDesktop::CreateSession(bool withStream) {
     m_withStream = withStream;
-    m_request.Ask(kInterface, QStringLiteral("CreateSession"), {QVariantMap()},
+    // The portal refuses a session without a token of ours ("Missing token").
+    m_request.Ask(kInterface, QStringLiteral("CreateSession"),
+                  {QVariantMap{{QStringLiteral("session_handle_token"), PortalToken()}}},
                   [this](uint response, const QVariantMap& results) {
                       if (!Granted("CreateSession", response)) {
                           return;

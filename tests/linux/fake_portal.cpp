@@ -42,6 +42,7 @@
 #include <QFile>
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -264,9 +265,15 @@ private:
         const QList<QVariant> arguments = message.arguments();
         if (member == "CreateSession" && arguments.size() == 1) {
             const auto options = qdbus_cast<QVariantMap>(arguments[0]);
+            // As xdg-desktop-portal 1.16: a session needs the caller's token.
+            if (!options.contains("session_handle_token")) {
+                connection.send(message.createErrorReply(
+                    QStringLiteral("org.freedesktop.portal.Error.InvalidArgument"),
+                    QStringLiteral("Missing token")));
+                return true;
+            }
             const QString request = Handle("request", message, options.value("handle_token"));
-            const QString token = QStringLiteral("rd%1").arg(++m_sessions);
-            const QString session = Handle("session", message, token);
+            const QString session = Handle("session", message, options.value("session_handle_token"));
             m_remote.insert(session, {});
             Log({"RemoteDesktop.CreateSession", session});
             Respond(connection, request, 0,
@@ -348,7 +355,6 @@ private:
     Options m_options;
     QString m_session;  // the last session bound
     QHash<QString, RemoteSession> m_remote;  // the remote-desktop sessions open
-    int m_sessions = 0;
     int m_tokens = 0;
 };
 
@@ -412,5 +418,14 @@ int main(int argc, char** argv) {
         std::fputs("fake_portal: cannot own the name on the session bus\n", stderr);
         return 1;
     }
+    // Gone with the test's bus, also where the test itself died: nothing of it outlives the
+    // run holding the test runner's output.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&bus] {
+        if (!bus.isConnected()) {
+            QCoreApplication::exit(1);
+        }
+    });
+    watch.start(500);
     return QCoreApplication::exec();
 }

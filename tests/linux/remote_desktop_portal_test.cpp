@@ -197,6 +197,7 @@ TEST_F(RemoteDesktopPortalTest, ARefusalEndsItOnce) {
         EXPECT_FALSE(m_mover->Failure().isEmpty());
         EXPECT_FALSE(m_mover->SetCursorPos({150, 80}));
         const QStringList sessions = Calls(QStringLiteral("RemoteDesktop.CreateSession"));
+        ASSERT_FALSE(sessions.isEmpty());
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return Calls(QStringLiteral("CloseSession")).contains(sessions.constLast()); },
             5000));

@@ -64,7 +64,10 @@ need_pkgs=(wine64 googletest libgtest-dev libbenchmark-dev fonts-ipafont-gothic
            # The Wayland backends and the tests' native Wayland client: libwayland-client and
            # wayland-scanner, the protocols' XML files, xkbcommon for a standard keymap of the
            # client's virtual keyboard.
-           libwayland-dev wayland-protocols plasma-wayland-protocols libxkbcommon-dev)
+           libwayland-dev wayland-protocols plasma-wayland-protocols libxkbcommon-dev
+           # Debian's own desktop portal and its GNOME backend, whose remote-desktop dialog
+           # the end-to-end test answers over the accessibility bus.
+           xdg-desktop-portal xdg-desktop-portal-gnome)
 
 missing=()
 for pair in "${need[@]}"; do

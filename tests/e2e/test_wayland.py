@@ -26,9 +26,16 @@ settings for its user's eyes only, sends exact steps on the monitor's stream, an
 yes back at the next start; where the user says no, it says so, shows its notice and moves in
 Xwayland.
 
-Usage: test_wayland.py PENDREL WAYLAND_PROBE FAKE_PORTAL
+The program's portal mover is also run alone (tests/e2e/portal/portal_pointer_probe.cpp)
+against Debian's own xdg-desktop-portal and xdg-desktop-portal-gnome on headless mutter with
+PipeWire, its dialog answered over the accessibility bus (tests/e2e/portal/portal_dialog.py)
+as a user would: Share with remote interaction allowed, and mutter sees every position exactly;
+Cancel, and it says the user said no.
+
+Usage: test_wayland.py PENDREL WAYLAND_PROBE FAKE_PORTAL PORTAL_POINTER_PROBE
 """
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -424,11 +431,69 @@ def portal_on_mutter(pendrel, fake_portal):
     return "asked once, the yes kept and handed back, exact steps on the stream; a no shown"
 
 
+def real_portal_on_mutter(probe, portal_probe):
+    """Debian's own desktop portal (version 1) on headless mutter with PipeWire: the dialog
+    answered Share, mutter sees each position the mover sends, exactly; answered Cancel, the
+    mover says the user said no and sends nothing."""
+    with MutterSession(pipewire=True) as session:
+        desktop = {"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "wayland"}
+        # The portal's backend is started by the bus, with the bus's environment.
+        session.run(["dbus-update-activation-environment", "WAYLAND_DISPLAY", "DISPLAY",
+                     "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "XDG_RUNTIME_DIR"], env=desktop)
+        session.start_program("/usr/libexec/xdg-desktop-portal", env=desktop,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        version = ["gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
+                   "--object-path", "/org/freedesktop/portal/desktop", "--method",
+                   "org.freedesktop.DBus.Properties.Get", "org.freedesktop.portal.RemoteDesktop",
+                   "version"]
+        ready = wait_for(lambda: session.run(version, check=False)[0] == 0, 30)
+        check(ready, "xdg-desktop-portal offers its remote desktop",
+              session.run(version, check=False)[2].strip())
+        answerer = session.session_dir / "home" / "portal_dialog.py"
+        shutil.copy(Path(__file__).parent / "portal" / "portal_dialog.py", answerer)
+        recorder = session.start_recorder(probe)
+        token = session.session_dir / "home" / "remote-desktop-token"
+
+        def run(answer):
+            mover = session.start_program(portal_probe, token)
+            lines = []
+            threading.Thread(target=lambda: lines.extend(mover.stdout), daemon=True).start()
+            code, said, err = session.run(["/usr/bin/python3", answerer, answer, "30"],
+                                          check=False, timeout=60)
+            check(code == 0, f"{answer}: the portal's dialog came and was answered",
+                  (said + err).strip())
+            ended = wait_for(lambda: mover.poll() is not None, 30)
+            check(ended, f"{answer}: the mover finished", "".join(lines))
+            return [line.strip() for line in lines]
+
+        lines = run("share")
+        check(lines[:2] == ["version 1", "absolute"],
+              "Share: the mover has absolute motion on the picked monitor's stream", lines[:3])
+        sent = [tuple(float(v) for v in line.split()[1:]) for line in lines
+                if line.startswith("moved ")]
+        check(len(sent) == 20 and lines[-1] == "done", "and sent its 20 positions", lines[-3:])
+        seen = wait_for(lambda: [m.values for m in recorder.named("motion")][-1:] == sent[-1:],
+                        5)
+        motions = [m.values for m in recorder.named("motion")]
+        # The seat shows the recorder a pointer only once motion begins (and none once the
+        # session ends with the mover).
+        check(seen and motions[-len(sent) + 1:] == sent[1:],
+              "mutter saw every position after the first exactly as sent", motions[-22:])
+        check(not token.exists(), "a version 1 portal keeps nothing")
+
+        lines = run("cancel")
+        check(lines[:1] == ["version 1"] and any(
+            line.startswith("ended") and "the user said no" in line for line in lines)
+              and not any(line.startswith("moved") for line in lines),
+              "Cancel: the mover says the user said no and sends nothing", lines)
+    return f"Share: {len(sent)} positions seen exactly; Cancel: the user's no"
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    pendrel, probe, fake_portal = (runnable(a) for a in sys.argv[1:])
+    pendrel, probe, fake_portal, portal_probe = (runnable(a) for a in sys.argv[1:])
     status = 0
     for name, scenario in (("sway", on_sway), ("KWin", on_kwin),
                            ("KWin without fake input", unseen_on_kwin),
@@ -437,7 +502,9 @@ def main():
                             lambda p, q: on_mutter(p, q, pipewire=False)),
                            ("mutter refusing its remote desktop", refused_on_mutter),
                            ("mutter with the desktop portal's remote desktop",
-                            lambda p, q: portal_on_mutter(p, fake_portal))):
+                            lambda p, q: portal_on_mutter(p, fake_portal)),
+                           ("mutter with Debian's own desktop portal",
+                            lambda p, q: real_portal_on_mutter(q, portal_probe))):
         status |= run_test(f"pendrel on {name}", lambda s=scenario: s(pendrel, probe))
     return status
 

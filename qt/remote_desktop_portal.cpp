@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -210,16 +211,16 @@ void PortalRemoteDesktop::Start() {
 }
 
 void PortalRemoteDesktop::Started(const QVariantMap& results) {
-    // A permission the portal keeps comes back as a new token, the old one being spent.
-    if (const QString token = results.value(QStringLiteral("restore_token")).toString();
-        !token.isEmpty()) {
-        KeepToken(token);
-    }
     if (!(results.value(QStringLiteral("devices")).toUInt() & kPointerDevice)) {
+        // Restored, such a session would end the same way at every start without a question.
+        ForgetToken();
         Ended(QStringLiteral("the pointer was not given"));
         return;
     }
+    // A permission the portal keeps comes back as a new token, the old one being spent.
+    const QString token = results.value(QStringLiteral("restore_token")).toString();
     if (!m_withStream) {
+        KeepToken(token);
         m_motion = PortalMotion::kRelative;
         return;
     }
@@ -229,9 +230,11 @@ void PortalRemoteDesktop::Started(const QVariantMap& results) {
     m_stream = stream ? StreamArea(stream->properties, /*positionOptional=*/true) : std::nullopt;
     if (!m_stream) {
         // Absolute positions are on a stream of known size.
+        ForgetToken();
         Ended(QStringLiteral("no monitor stream"));
         return;
     }
+    KeepToken(token);
     m_streamNode = stream->node;
     m_motion = PortalMotion::kAbsolute;
 }
@@ -296,9 +299,15 @@ std::optional<QString> PortalRemoteDesktop::StoredToken() const {
     return QString::fromLatin1(read.bytes.data(), static_cast<qsizetype>(read.bytes.size()));
 }
 
+void PortalRemoteDesktop::ForgetToken() const {
+    if (!m_tokenFile.isEmpty()) {
+        QFile::remove(m_tokenFile);
+    }
+}
+
 void PortalRemoteDesktop::KeepToken(const QString& token) const {
     const std::string bytes = token.toStdString();
-    if (m_tokenFile.isEmpty() || !PlainToken(bytes)) {
+    if (m_tokenFile.isEmpty() || token.isEmpty() || !PlainToken(bytes)) {
         return;
     }
     const std::string folder = QFileInfo(m_tokenFile).absolutePath().toStdString();

@@ -92,7 +92,10 @@ private:
     void CloseSession();
     void Ended(const QString& failure);
     std::optional<QString> StoredToken() const;
+    // The yes, kept only for a session that served: a token of one that did not would be
+    // restored at every start without a question, and fail the same way.
     void KeepToken(const QString& token) const;
+    void ForgetToken() const;
 
     QDBusConnection m_bus;
     PortalRequest m_request;

@@ -179,17 +179,22 @@ TEST_F(RemoteDesktopPortalTest, WithoutAScreenCastItMovesByRelativeSteps) {
 // Whatever ends it (the user's no, a start the desktop fails, a pointer not given), it is
 // said once, nothing moves from then on, the session is closed and nothing is asked again.
 TEST_F(RemoteDesktopPortalTest, ARefusalEndsItOnce) {
+    // A session that gave no pointer is not kept: restored, it would end so at every start.
     const struct {
         const char* name;
         QStringList options;
+        QByteArray kept;
     } rows[] = {
-        {"the user says no", {QStringLiteral("--refuse-start"), QStringLiteral("1")}},
-        {"the desktop fails every start", {QStringLiteral("--refuse-start"), QStringLiteral("2")}},
-        {"the keyboard only", {QStringLiteral("--devices"), QStringLiteral("1")}},
+        {"the user says no", {QStringLiteral("--refuse-start"), QStringLiteral("1")}, "token-7\n"},
+        {"the desktop fails every start",
+         {QStringLiteral("--refuse-start"), QStringLiteral("2")},
+         "token-7\n"},
+        {"the keyboard only", {QStringLiteral("--devices"), QStringLiteral("1")}, "(none)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         StartPortal(row.options);
+        StoreToken("token-7\n");
         m_ended = 0;
         Open();
         ASSERT_TRUE(WaitFor(PortalMotion::kNone));
@@ -206,6 +211,7 @@ TEST_F(RemoteDesktopPortalTest, ARefusalEndsItOnce) {
             << "asked again";
         EXPECT_EQ(Calls(QStringLiteral("NotifyPointerMotionAbsolute")), QStringList{});
         EXPECT_EQ(m_ended, 1);
+        EXPECT_EQ(StoredToken(), row.kept);
         m_mover.reset();
         m_portal.terminate();
         m_portal.waitForFinished(5000);

@@ -20,7 +20,9 @@ PointerBackend ChoosePointerBackend(const SessionOffer& offer) {
     if (offer.gnomeRemoteDesktop) {
         return PointerBackend::kGnomeRemoteDesktop;
     }
-    if (offer.remoteDesktopPortal >= 1) {
+    // Not on Plasma, where KWin's fake input is the way (for the installed program) and
+    // Plasma 5.27's portal ended every session asked of it.
+    if (offer.remoteDesktopPortal >= 1 && !offer.kdeGlobalShortcuts) {
         return PointerBackend::kRemoteDesktopPortal;
     }
     return offer.x11 ? PointerBackend::kXwaylandOnly : PointerBackend::kNone;

@@ -33,8 +33,8 @@ enum class PointerBackend {
 // program without a question); the desktop portal's remote desktop where it can keep the
 // user's yes (version 2 and later: asked once, then restored at every start), as the path the
 // desktop sanctions; GNOME's own remote desktop, which asks nothing; the portal that would
-// ask at every start; else the motion stays in Xwayland, where the program can at least show
-// it. On X11, XTest.
+// ask at every start, except on Plasma; else the motion stays in Xwayland, where the program
+// can at least show it. On X11, XTest.
 PointerBackend ChoosePointerBackend(const SessionOffer& offer);
 
 // Whether the compositor itself sees what `backend` does: the screen saver, the lock screen

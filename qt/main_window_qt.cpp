@@ -16,7 +16,9 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QSystemTrayIcon>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -60,6 +62,34 @@ QMessageBox::Icon MessageIcon(MessageKind kind) {
             break;
     }
     return QMessageBox::NoIcon;
+}
+
+// A list that tells which of its parts is under a point, as it finds the one to light up.
+class ListBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    QStyle::SubControl PartAt(QPoint local) const {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        return style()->hitTestComplexControl(QStyle::CC_ComboBox, &option, local, this);
+    }
+};
+
+// The pointer's events the server still sends the window while the motion runs; each
+// carries where the pointer is.
+bool IsFromServer(QEvent::Type type) {
+    switch (type) {
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool IsHover(QEvent::Type type) {
@@ -154,7 +184,7 @@ void QtMainWindow::CreateControls() {
                 break;
             }
             case ControlKind::kList: {
-                auto* list = new QComboBox(client);
+                auto* list = new ListBox(client);
                 list->setEditable(false);
                 list->setFocusPolicy(Qt::StrongFocus);
                 // A user's pick only: the form raises Click itself when it sets the list.
@@ -276,8 +306,20 @@ void QtMainWindow::OpenMenuBarByKeyboard() {
 
 bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // Qt would have started the tooltip's wait again at the tick's move (FollowTick): this
+    // one ended early. Ignored, it does not start the short wait that follows a shown tip.
+    if (type == QEvent::ToolTip && m_qtBehind && watched->isWidgetType() &&
+        static_cast<const QWidget*>(watched)->window() == this) {
+        event->ignore();
+        return true;
+    }
     if ((type == QEvent::Enter || type == QEvent::Leave) && watched == windowHandle()) {
         m_pointerInside = type == QEvent::Enter;
+    }
+    if (IsFromServer(type) && watched == windowHandle()) {
+        // Qt's idea of the pointer is the server's again: the next tick is followed afresh.
+        m_followed.reset();
+        m_qtBehind = false;
     }
     if ((type == QEvent::Enter || type == QEvent::MouseMove) && watched == windowHandle() &&
         m_pointerSeen) {
@@ -407,8 +449,11 @@ void QtMainWindow::ArmTimer(int32_t delayMs) {
     StopMotionEvents();
 }
 
+// Stopped with the pointer over the window, Qt is told where the last tick left it if it
+// was not: hover and tooltip at rest come as after a motion from the server.
 void QtMainWindow::DisarmTimer() {
     m_timer.stop();
+    FollowTick(true);
     ResumeMotionEvents();
 }
 
@@ -447,6 +492,7 @@ void QtMainWindow::StopMotionEvents() {
     }
     if (!m_motionEvents->Stopped()) {
         m_motionEvents->Stop();
+        m_followed.reset();
     }
 }
 
@@ -454,19 +500,36 @@ void QtMainWindow::ResumeMotionEvents() {
     if (m_motionEvents) {
         m_motionEvents->Resume();
     }
+    m_followed.reset();
+    m_qtBehind = false;
 }
 
 // After each tick the window is told where the tick left the pointer, as the platform
 // plugin tells it where the server's motion event puts it: Qt's window system input, so
-// that Qt's idea of the pointer stays whole (a motion to where it already was moves
-// nothing, a still pointer gets its tooltip, a dialog blocks it, a popup takes it). The
-// window lights up and puts out its controls, restarts the tooltip's wait and follows a
-// held button as it would on the server's event. Only while the server says the pointer is
-// in the window (or a button pressed in it holds the pointer there), and not while a popup
-// has the mouse: the popup still has its motion events. A pointer moved by hand in between
-// is followed at the next tick.
-void QtMainWindow::FollowTick() {
+// that Qt's idea of the pointer stays whole (a dialog blocks it, a popup takes it). The
+// window lights up and puts out its controls and follows a held button as it would on the
+// server's event. Only while the server says the pointer is in the window (or a button
+// pressed in it holds the pointer there), and not while a popup has the mouse: the popup
+// still has its motion events. A pointer moved by hand in between is followed at the next
+// tick.
+//
+// A move is a dozen events through QApplication, and most ticks over the window keep the
+// pointer over the same control, where nothing on screen changes: Qt is told only when the
+// spot under the pointer changes (SpotAt), while a tooltip is up (its place and its short
+// wait follow each move) and once the pointer rests, in the motion or stopped, so that the
+// tooltip comes at rest as after the server's motion. Between those Qt's tooltip wait runs
+// from an older move, and the tooltip it would bring up under the moving pointer is
+// dropped (eventFilter).
+void QtMainWindow::FollowTick(bool atRest) {
+    const auto forget = [this] {
+        m_followed.reset();
+        m_lastTick.reset();
+        m_qtBehind = false;
+    };
     if (!m_motionEvents || !m_motionEvents->Stopped()) {
+        return forget();
+    }
+    if (atRest && !m_qtBehind) {
         return;
     }
     const std::optional<Point> known = m_tickDesktop.LastKnown();
@@ -474,7 +537,7 @@ void QtMainWindow::FollowTick() {
     const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     if (!known || handle == nullptr || !isVisible() ||
         (!m_pointerInside && buttons == Qt::NoButton) || QApplication::activePopupWidget()) {
-        return;
+        return forget();
     }
     const Point pointer = m_tickDesktop.LastWasMotion() ? m_motionEvents->Landing(*known) : *known;
     // A screen keeps its top left corner in device pixels; the rest scales by its ratio.
@@ -486,12 +549,49 @@ void QtMainWindow::FollowTick() {
     const bool overWindow = local.x() >= 0 && local.y() >= 0 && local.x() < handle->width() &&
                             local.y() < handle->height();
     if (!overWindow && buttons == Qt::NoButton) {
+        return forget();
+    }
+    const bool rested = atRest || (m_lastTick && *m_lastTick == global);
+    if (!atRest) {
+        m_lastTick = global;
+    }
+    if (m_followed && m_followed->global == global) {
+        return;  // Qt drops a move to where the pointer already is
+    }
+    const HoverSpot spot = SpotAt(local.toPoint());
+    if (m_followed && m_followed->spot == spot && !spot.everyMove && !rested &&
+        buttons == Qt::NoButton && !QToolTip::isVisible()) {
+        m_qtBehind = true;
         return;
     }
+    m_followed = Followed{global, spot};
+    m_qtBehind = false;
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
     qt_handleMouseEvent(handle, local, global, buttons, Qt::NoButton, QEvent::MouseMove,
                         QGuiApplication::keyboardModifiers(), static_cast<int>(now.count()));
+}
+
+// As Qt picks the widget a move goes to; a list lights up its arrow or its field, the menu
+// bar the title under the pointer. Any other widget here lights up whole, on entering and
+// leaving.
+QtMainWindow::HoverSpot QtMainWindow::SpotAt(QPoint local) const {
+    QWidget* under = childAt(local);
+    HoverSpot spot{under ? under : const_cast<QtMainWindow*>(this)};
+    for (const QWidget* widget = spot.widget; widget != nullptr;
+         widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        if (!widget->isEnabled()) {
+            continue;  // no hover look (IsOffControl)
+        }
+        if (const auto* list = dynamic_cast<const ListBox*>(widget)) {
+            spot.part = static_cast<uintptr_t>(list->PartAt(widget->mapFrom(this, local)));
+        } else if (const auto* bar = qobject_cast<const QMenuBar*>(widget)) {
+            spot.part = reinterpret_cast<uintptr_t>(bar->actionAt(widget->mapFrom(this, local)));
+        } else if (widget->hasMouseTracking()) {
+            spot.everyMove = true;
+        }
+    }
+    return spot;
 }
 
 void QtMainWindow::Unload() {

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -106,6 +107,23 @@ private:
         bool m_lastWasMotion = false;
     };
 
+    // What the window shows for a pointer at one place: the widget under it, and in a list
+    // or the menu bar the part of it that lights up. A move within one spot changes nothing
+    // on screen.
+    struct HoverSpot {
+        QWidget* widget = nullptr;
+        uintptr_t part = 0;
+        // A widget that follows every move of the pointer (mouse tracking) has no spot
+        // smaller than a pixel: every move is handed to it.
+        bool everyMove = false;
+        bool operator==(const HoverSpot&) const = default;
+    };
+    // What Qt was last told about the pointer while the motion runs.
+    struct Followed {
+        QPointF global;
+        HoverSpot spot;
+    };
+
     static constexpr size_t Slot(ControlId id) { return static_cast<size_t>(id); }
 
     void CreateMenus();
@@ -115,7 +133,8 @@ private:
     bool IsOffControl(const QObject* watched) const;
     void StopMotionEvents();
     void ResumeMotionEvents();
-    void FollowTick();
+    void FollowTick(bool atRest = false);
+    HoverSpot SpotAt(QPoint local) const;
 
     TickDesktop m_tickDesktop;
     frmMain m_form;
@@ -130,6 +149,14 @@ private:
     std::unique_ptr<X11MotionEvents> m_motionEvents;
     // Whether the server last said the pointer is in the window (its crossing events).
     bool m_pointerInside = false;
+    // Set while the window follows the tick; cleared whenever it does not (the pointer
+    // outside, a popup open, motion events from the server).
+    std::optional<Followed> m_followed;
+    // Where the last tick left the pointer, when the window followed it.
+    std::optional<QPointF> m_lastTick;
+    // The tick moved the pointer within one spot and Qt was not told: its tooltip wait
+    // runs from an older move.
+    bool m_qtBehind = false;
     std::function<void(Point)> m_pointerSeen;
 };
 

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QSystemTrayIcon>
+#include <QTimerEvent>
 #include <QToolTip>
 #include <QWindow>
 
@@ -64,6 +65,8 @@ QMessageBox::Icon MessageIcon(MessageKind kind) {
     return QMessageBox::NoIcon;
 }
 
+}  // namespace
+
 // A list that tells which of its parts is under a point, as it finds the one to light up.
 class ListBox final : public QComboBox {
 public:
@@ -75,6 +78,8 @@ public:
         return style()->hitTestComplexControl(QStyle::CC_ComboBox, &option, local, this);
     }
 };
+
+namespace {
 
 // The pointer's events the server still sends the window while the motion runs; each
 // carries where the pointer is.
@@ -117,7 +122,12 @@ QtMainWindow::QtMainWindow(FormServices services, ProgramPaths paths)
       m_form(*this,
              FormServices{m_tickDesktop, services.profile, services.keys, services.utilities,
                           services.clock},
-             std::move(paths)) {
+             std::move(paths)),
+      // To the millisecond: the form arms it for the time left to each deadline.
+      m_timer([this] {
+          m_form.Timer1_Timer();
+          FollowTick();
+      }) {
     setWindowTitle(ToQString(kAppTitle));
     setWindowIcon(QIcon(QStringLiteral(":/pendrel/pendrel.ico")));
     // A fixed single border: minimize and close, no maximize.
@@ -128,13 +138,6 @@ QtMainWindow::QtMainWindow(FormServices services, ProgramPaths paths)
 
     CreateMenus();
     CreateControls();
-
-    // To the millisecond: the form arms it for the time left to each deadline.
-    m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_form.Timer1_Timer();
-        FollowTick();
-    });
 
     // The access keys and F10 are seen before the focused control and the shortcut map.
     qApp->installEventFilter(this);
@@ -148,6 +151,7 @@ void QtMainWindow::CreateMenus() {
     auto* style = new MenuKeysStyle;
     style->setParent(this);
     menuBar()->setStyle(style);
+    m_menuBar = menuBar();
     for (const MenuLayout& layout : MainMenus()) {
         QMenu* menu = menuBar()->addMenu(ToQString(layout.caption));
         menu->setStyle(style);
@@ -445,16 +449,24 @@ void QtMainWindow::PopupMenu(MenuRole menu) {
 }
 
 void QtMainWindow::ArmTimer(int32_t delayMs) {
-    m_timer.start(delayMs);
+    m_timer.Start(delayMs);
     StopMotionEvents();
 }
 
 // Stopped with the pointer over the window, Qt is told where the last tick left it if it
 // was not: hover and tooltip at rest come as after a motion from the server.
 void QtMainWindow::DisarmTimer() {
-    m_timer.stop();
+    m_timer.Stop();
     FollowTick(true);
     ResumeMotionEvents();
+}
+
+void QtMainWindow::Ticker::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_timer.timerId()) {
+        m_tick();
+    } else {
+        QObject::timerEvent(event);
+    }
 }
 
 std::optional<Point> QtMainWindow::TickDesktop::GetCursorPos() {
@@ -532,11 +544,14 @@ void QtMainWindow::FollowTick(bool atRest) {
     if (atRest && !m_qtBehind) {
         return;
     }
+    // Most ticks leave the pointer outside the window: that is the first thing looked at.
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    if (!m_pointerInside && buttons == Qt::NoButton) {
+        return forget();
+    }
     const std::optional<Point> known = m_tickDesktop.LastKnown();
     QWindow* handle = windowHandle();
-    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
-    if (!known || handle == nullptr || !isVisible() ||
-        (!m_pointerInside && buttons == Qt::NoButton) || QApplication::activePopupWidget()) {
+    if (!known || handle == nullptr || !isVisible() || QApplication::activePopupWidget()) {
         return forget();
     }
     const Point pointer = m_tickDesktop.LastWasMotion() ? m_motionEvents->Landing(*known) : *known;
@@ -572,6 +587,15 @@ void QtMainWindow::FollowTick(bool atRest) {
                         QGuiApplication::keyboardModifiers(), static_cast<int>(now.count()));
 }
 
+const ListBox* QtMainWindow::ListUnder(const QWidget* widget) const {
+    for (ListId list : kAllLists) {
+        if (List(list) == widget) {
+            return static_cast<const ListBox*>(List(list));
+        }
+    }
+    return nullptr;
+}
+
 // As Qt picks the widget a move goes to; a list lights up its arrow or its field, the menu
 // bar the title under the pointer. Any other widget here lights up whole, on entering and
 // leaving.
@@ -583,10 +607,10 @@ QtMainWindow::HoverSpot QtMainWindow::SpotAt(QPoint local) const {
         if (!widget->isEnabled()) {
             continue;  // no hover look (IsOffControl)
         }
-        if (const auto* list = dynamic_cast<const ListBox*>(widget)) {
+        if (widget == m_menuBar) {
+            spot.part = reinterpret_cast<uintptr_t>(m_menuBar->actionAt(widget->mapFrom(this, local)));
+        } else if (const ListBox* list = ListUnder(widget)) {
             spot.part = static_cast<uintptr_t>(list->PartAt(widget->mapFrom(this, local)));
-        } else if (const auto* bar = qobject_cast<const QMenuBar*>(widget)) {
-            spot.part = reinterpret_cast<uintptr_t>(bar->actionAt(widget->mapFrom(this, local)));
         } else if (widget->hasMouseTracking()) {
             spot.everyMove = true;
         }

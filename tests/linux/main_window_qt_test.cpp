@@ -23,6 +23,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>

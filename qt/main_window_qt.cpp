@@ -97,6 +97,26 @@ bool IsFromServer(QEvent::Type type) {
     }
 }
 
+// What stops Qt's wait for a tooltip (QApplication::notify): a key, a button, the wheel,
+// the focus or the activation moving, the pointer leaving a widget.
+bool CutsTooltipWait(QEvent::Type type) {
+    switch (type) {
+        case QEvent::Wheel:
+        case QEvent::ActivationChange:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::FocusOut:
+        case QEvent::FocusIn:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Leave:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool IsHover(QEvent::Type type) {
     return type == QEvent::HoverEnter || type == QEvent::HoverMove || type == QEvent::HoverLeave;
 }
@@ -320,6 +340,9 @@ bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((type == QEvent::Enter || type == QEvent::Leave) && watched == windowHandle()) {
         m_pointerInside = type == QEvent::Enter;
     }
+    if (CutsTooltipWait(type)) {
+        m_tipWaitCut = true;
+    }
     if (IsFromServer(type) && watched == windowHandle()) {
         // Qt's idea of the pointer is the server's again: the next tick is followed afresh.
         m_followed.reset();
@@ -529,9 +552,10 @@ void QtMainWindow::ResumeMotionEvents() {
 // pointer over the same control, where nothing on screen changes: Qt is told only when the
 // spot under the pointer changes (SpotAt), while a tooltip is up (its place and its short
 // wait follow each move) and once the pointer rests, in the motion or stopped, so that the
-// tooltip comes at rest as after the server's motion. Between those Qt's tooltip wait runs
-// from an older move, and the tooltip it would bring up under the moving pointer is
-// dropped (eventFilter).
+// tooltip comes at rest as after the server's motion (unless a key, a press or the focus
+// stopped the wait after the pointer's last move, which leaves none). Between those Qt's
+// tooltip wait runs from an older move, and the tooltip it would bring up under the moving
+// pointer is dropped (eventFilter).
 void QtMainWindow::FollowTick(bool atRest) {
     const auto forget = [this] {
         m_followed.reset();
@@ -574,17 +598,26 @@ void QtMainWindow::FollowTick(bool atRest) {
         return;  // Qt drops a move to where the pointer already is
     }
     const HoverSpot spot = SpotAt(local.toPoint());
-    if (m_followed && m_followed->spot == spot && !spot.everyMove && !rested &&
-        buttons == Qt::NoButton && !QToolTip::isVisible()) {
+    const bool sameLook = m_followed && m_followed->spot == spot && !spot.everyMove &&
+                          buttons == Qt::NoButton && !QToolTip::isVisible();
+    if (sameLook && !rested) {
         m_qtBehind = true;
+        m_tipWaitCut = false;  // the tick's move would have started the wait again
         return;
     }
     m_followed = Followed{global, spot};
     m_qtBehind = false;
+    if (sameLook && m_tipWaitCut) {
+        // Something stopped the wait after the pointer's last move: told now, Qt would
+        // start it again.
+        return;
+    }
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
     qt_handleMouseEvent(handle, local, global, buttons, Qt::NoButton, QEvent::MouseMove,
                         QGuiApplication::keyboardModifiers(), static_cast<int>(now.count()));
+    // The leaving it may have brought came before the move that starts the wait again.
+    m_tipWaitCut = false;
 }
 
 const ListBox* QtMainWindow::ListUnder(const QWidget* widget) const {

@@ -178,6 +178,8 @@ private:
     // The tick moved the pointer within one spot and Qt was not told: its tooltip wait
     // runs from an older move.
     bool m_qtBehind = false;
+    // Since the pointer's last move something stopped Qt's wait for a tooltip.
+    bool m_tipWaitCut = false;
     std::function<void(Point)> m_pointerSeen;
 };
 

@@ -583,8 +583,10 @@ private:
 // The motion carries the pointer to and fro over the exit button for longer than a
 // tooltip's wait, started (and then stopped) from the menu as a key would: no tooltip comes
 // up under the moving pointer; stopped over the button, its tooltip comes up where the
-// pointer rests, as after a motion from the server. The button keeps the focus throughout
-// (Qt puts off a tooltip when the focus moves).
+// pointer rests, as after a motion from the server, unless a key was pressed after the last
+// tick (as the modifiers of a system-wide key are), which puts the tooltip off as it does
+// after a motion. The button keeps the focus throughout (Qt puts off a tooltip when the
+// focus moves).
 TEST_F(MainWindowQtTest, TheTooltipWaitsUntilThePointerRestsOverAControl) {
     const Rect strip{400, 0, 480, 768};  // device pixels
     StripDesktop stripDesktop(desktop, strip);
@@ -610,23 +612,37 @@ TEST_F(MainWindowQtTest, TheTooltipWaitsUntilThePointerRestsOverAControl) {
     QTest::qWait(100);
     ASSERT_TRUE(overExit());
 
-    window->Form().mnuExeMouse_Click(0);
-    ASSERT_TRUE(window->TimerEnabled());
-    int shown = 0;
-    for (int i = 0; i < 75; ++i) {  // 1.5 s
-        QTest::qWait(20);
-        shown += QToolTip::isVisible();
-        ASSERT_TRUE(overExit());
-    }
-    EXPECT_EQ(shown, 0) << "a tooltip came up under the moving pointer";
+    struct Case {
+        const char* name;
+        bool keyBeforeStop;
+        bool tooltipAtRest;
+    };
+    // The one without a tooltip first: a tooltip shown makes the next one come at once.
+    for (const Case& row : {Case{"a key pressed before Stop", true, false},
+                            Case{"stopped from the menu alone", false, true}}) {
+        SCOPED_TRACE(row.name);
+        window->Form().mnuExeMouse_Click(0);
+        ASSERT_TRUE(window->TimerEnabled());
+        int shown = 0;
+        for (int i = 0; i < 75; ++i) {  // 1.5 s
+            QTest::qWait(20);
+            shown += QToolTip::isVisible();
+            ASSERT_TRUE(overExit());
+        }
+        EXPECT_EQ(shown, 0) << "a tooltip came up under the moving pointer";
 
-    window->Form().mnuExeMouse_Click(1);
-    ASSERT_FALSE(window->TimerEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000))
-        << "no tooltip at rest";
-    EXPECT_EQ(QToolTip::text(), exit->toolTip());
-    EXPECT_TRUE(exit->hasFocus());
-    EXPECT_TRUE(overExit());
+        if (row.keyBeforeStop) {
+            QTest::keyClick(exit, Qt::Key_Control);
+        }
+        window->Form().mnuExeMouse_Click(1);
+        ASSERT_FALSE(window->TimerEnabled());
+        EXPECT_EQ(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1500), row.tooltipAtRest);
+        if (row.tooltipAtRest) {
+            EXPECT_EQ(QToolTip::text(), exit->toolTip());
+        }
+        EXPECT_TRUE(exit->hasFocus());
+        EXPECT_TRUE(overExit());
+    }
 }
 
 // Closing runs the shutdown sequence once, however often and however the window is closed;

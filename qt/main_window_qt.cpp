@@ -633,8 +633,8 @@ const ListBox* QtMainWindow::ListUnder(const QWidget* widget) const {
 // bar the title under the pointer. Any other widget here lights up whole, on entering and
 // leaving.
 QtMainWindow::HoverSpot QtMainWindow::SpotAt(QPoint local) const {
-    QWidget* under = childAt(local);
-    HoverSpot spot{under ? under : const_cast<QtMainWindow*>(this)};
+    const QWidget* under = childAt(local);
+    HoverSpot spot{under ? under : this};
     for (const QWidget* widget = spot.widget; widget != nullptr;
          widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
         if (!widget->isEnabled()) {

@@ -130,7 +130,7 @@ private:
     // or the menu bar the part of it that lights up. A move within one spot changes nothing
     // on screen.
     struct HoverSpot {
-        QWidget* widget = nullptr;
+        const QWidget* widget = nullptr;
         uintptr_t part = 0;
         // A widget that follows every move of the pointer (mouse tracking) has no spot
         // smaller than a pixel: every move is handed to it.

@@ -16,7 +16,10 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QSystemTrayIcon>
+#include <QTimerEvent>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -62,6 +65,58 @@ QMessageBox::Icon MessageIcon(MessageKind kind) {
     return QMessageBox::NoIcon;
 }
 
+}  // namespace
+
+// A list that tells which of its parts is under a point, as it finds the one to light up.
+class ListBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    QStyle::SubControl PartAt(QPoint local) const {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        return style()->hitTestComplexControl(QStyle::CC_ComboBox, &option, local, this);
+    }
+};
+
+namespace {
+
+// The pointer's events the server still sends the window while the motion runs; each
+// carries where the pointer is.
+bool IsFromServer(QEvent::Type type) {
+    switch (type) {
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What stops Qt's wait for a tooltip (QApplication::notify): a key, a button, the wheel,
+// the focus or the activation moving, the pointer leaving a widget.
+bool CutsTooltipWait(QEvent::Type type) {
+    switch (type) {
+        case QEvent::Wheel:
+        case QEvent::ActivationChange:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::FocusOut:
+        case QEvent::FocusIn:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Leave:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool IsHover(QEvent::Type type) {
     return type == QEvent::HoverEnter || type == QEvent::HoverMove || type == QEvent::HoverLeave;
 }
@@ -87,7 +142,12 @@ QtMainWindow::QtMainWindow(FormServices services, ProgramPaths paths)
       m_form(*this,
              FormServices{m_tickDesktop, services.profile, services.keys, services.utilities,
                           services.clock},
-             std::move(paths)) {
+             std::move(paths)),
+      // To the millisecond: the form arms it for the time left to each deadline.
+      m_timer([this] {
+          m_form.Timer1_Timer();
+          FollowTick();
+      }) {
     setWindowTitle(ToQString(kAppTitle));
     setWindowIcon(QIcon(QStringLiteral(":/pendrel/pendrel.ico")));
     // A fixed single border: minimize and close, no maximize.
@@ -98,13 +158,6 @@ QtMainWindow::QtMainWindow(FormServices services, ProgramPaths paths)
 
     CreateMenus();
     CreateControls();
-
-    // To the millisecond: the form arms it for the time left to each deadline.
-    m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_form.Timer1_Timer();
-        FollowTick();
-    });
 
     // The access keys and F10 are seen before the focused control and the shortcut map.
     qApp->installEventFilter(this);
@@ -118,6 +171,7 @@ void QtMainWindow::CreateMenus() {
     auto* style = new MenuKeysStyle;
     style->setParent(this);
     menuBar()->setStyle(style);
+    m_menuBar = menuBar();
     for (const MenuLayout& layout : MainMenus()) {
         QMenu* menu = menuBar()->addMenu(ToQString(layout.caption));
         menu->setStyle(style);
@@ -154,7 +208,7 @@ void QtMainWindow::CreateControls() {
                 break;
             }
             case ControlKind::kList: {
-                auto* list = new QComboBox(client);
+                auto* list = new ListBox(client);
                 list->setEditable(false);
                 list->setFocusPolicy(Qt::StrongFocus);
                 // A user's pick only: the form raises Click itself when it sets the list.
@@ -276,8 +330,23 @@ void QtMainWindow::OpenMenuBarByKeyboard() {
 
 bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // Qt would have started the tooltip's wait again at the tick's move (FollowTick): this
+    // one ended early. Ignored, it does not start the short wait that follows a shown tip.
+    if (type == QEvent::ToolTip && m_qtBehind && watched->isWidgetType() &&
+        static_cast<const QWidget*>(watched)->window() == this) {
+        event->ignore();
+        return true;
+    }
     if ((type == QEvent::Enter || type == QEvent::Leave) && watched == windowHandle()) {
         m_pointerInside = type == QEvent::Enter;
+    }
+    if (CutsTooltipWait(type)) {
+        m_tipWaitCut = true;
+    }
+    if (IsFromServer(type) && watched == windowHandle()) {
+        // Qt's idea of the pointer is the server's again: the next tick is followed afresh.
+        m_followed.reset();
+        m_qtBehind = false;
     }
     if ((type == QEvent::Enter || type == QEvent::MouseMove) && watched == windowHandle() &&
         m_pointerSeen) {
@@ -403,13 +472,24 @@ void QtMainWindow::PopupMenu(MenuRole menu) {
 }
 
 void QtMainWindow::ArmTimer(int32_t delayMs) {
-    m_timer.start(delayMs);
+    m_timer.Start(delayMs);
     StopMotionEvents();
 }
 
+// Stopped with the pointer over the window, Qt is told where the last tick left it if it
+// was not: hover and tooltip at rest come as after a motion from the server.
 void QtMainWindow::DisarmTimer() {
-    m_timer.stop();
+    m_timer.Stop();
+    FollowTick(true);
     ResumeMotionEvents();
+}
+
+void QtMainWindow::Ticker::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_timer.timerId()) {
+        m_tick();
+    } else {
+        QObject::timerEvent(event);
+    }
 }
 
 std::optional<Point> QtMainWindow::TickDesktop::GetCursorPos() {
@@ -447,6 +527,7 @@ void QtMainWindow::StopMotionEvents() {
     }
     if (!m_motionEvents->Stopped()) {
         m_motionEvents->Stop();
+        m_followed.reset();
     }
 }
 
@@ -454,27 +535,48 @@ void QtMainWindow::ResumeMotionEvents() {
     if (m_motionEvents) {
         m_motionEvents->Resume();
     }
+    m_followed.reset();
+    m_qtBehind = false;
 }
 
 // After each tick the window is told where the tick left the pointer, as the platform
 // plugin tells it where the server's motion event puts it: Qt's window system input, so
-// that Qt's idea of the pointer stays whole (a motion to where it already was moves
-// nothing, a still pointer gets its tooltip, a dialog blocks it, a popup takes it). The
-// window lights up and puts out its controls, restarts the tooltip's wait and follows a
-// held button as it would on the server's event. Only while the server says the pointer is
-// in the window (or a button pressed in it holds the pointer there), and not while a popup
-// has the mouse: the popup still has its motion events. A pointer moved by hand in between
-// is followed at the next tick.
-void QtMainWindow::FollowTick() {
+// that Qt's idea of the pointer stays whole (a dialog blocks it, a popup takes it). The
+// window lights up and puts out its controls and follows a held button as it would on the
+// server's event. Only while the server says the pointer is in the window (or a button
+// pressed in it holds the pointer there), and not while a popup has the mouse: the popup
+// still has its motion events. A pointer moved by hand in between is followed at the next
+// tick.
+//
+// A move is a dozen events through QApplication, and most ticks over the window keep the
+// pointer over the same control, where nothing on screen changes: Qt is told only when the
+// spot under the pointer changes (SpotAt), while a tooltip is up (its place and its short
+// wait follow each move) and once the pointer rests, in the motion or stopped, so that the
+// tooltip comes at rest as after the server's motion (unless a key, a press or the focus
+// stopped the wait after the pointer's last move, which leaves none). Between those Qt's
+// tooltip wait runs from an older move, and the tooltip it would bring up under the moving
+// pointer is dropped (eventFilter).
+void QtMainWindow::FollowTick(bool atRest) {
+    const auto forget = [this] {
+        m_followed.reset();
+        m_lastTick.reset();
+        m_qtBehind = false;
+    };
     if (!m_motionEvents || !m_motionEvents->Stopped()) {
+        return forget();
+    }
+    if (atRest && !m_qtBehind) {
         return;
+    }
+    // Most ticks leave the pointer outside the window: that is the first thing looked at.
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    if (!m_pointerInside && buttons == Qt::NoButton) {
+        return forget();
     }
     const std::optional<Point> known = m_tickDesktop.LastKnown();
     QWindow* handle = windowHandle();
-    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
-    if (!known || handle == nullptr || !isVisible() ||
-        (!m_pointerInside && buttons == Qt::NoButton) || QApplication::activePopupWidget()) {
-        return;
+    if (!known || handle == nullptr || !isVisible() || QApplication::activePopupWidget()) {
+        return forget();
     }
     const Point pointer = m_tickDesktop.LastWasMotion() ? m_motionEvents->Landing(*known) : *known;
     // A screen keeps its top left corner in device pixels; the rest scales by its ratio.
@@ -486,12 +588,67 @@ void QtMainWindow::FollowTick() {
     const bool overWindow = local.x() >= 0 && local.y() >= 0 && local.x() < handle->width() &&
                             local.y() < handle->height();
     if (!overWindow && buttons == Qt::NoButton) {
+        return forget();
+    }
+    const bool rested = atRest || (m_lastTick && *m_lastTick == global);
+    if (!atRest) {
+        m_lastTick = global;
+    }
+    if (m_followed && m_followed->global == global) {
+        return;  // Qt drops a move to where the pointer already is
+    }
+    const HoverSpot spot = SpotAt(local.toPoint());
+    const bool sameLook = m_followed && m_followed->spot == spot && !spot.everyMove &&
+                          buttons == Qt::NoButton && !QToolTip::isVisible();
+    if (sameLook && !rested) {
+        m_qtBehind = true;
+        m_tipWaitCut = false;  // the tick's move would have started the wait again
+        return;
+    }
+    m_followed = Followed{global, spot};
+    m_qtBehind = false;
+    if (sameLook && m_tipWaitCut) {
+        // Something stopped the wait after the pointer's last move: told now, Qt would
+        // start it again.
         return;
     }
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
     qt_handleMouseEvent(handle, local, global, buttons, Qt::NoButton, QEvent::MouseMove,
                         QGuiApplication::keyboardModifiers(), static_cast<int>(now.count()));
+    // The leaving it may have brought came before the move that starts the wait again.
+    m_tipWaitCut = false;
+}
+
+const ListBox* QtMainWindow::ListUnder(const QWidget* widget) const {
+    for (ListId list : kAllLists) {
+        if (List(list) == widget) {
+            return static_cast<const ListBox*>(List(list));
+        }
+    }
+    return nullptr;
+}
+
+// As Qt picks the widget a move goes to; a list lights up its arrow or its field, the menu
+// bar the title under the pointer. Any other widget here lights up whole, on entering and
+// leaving.
+QtMainWindow::HoverSpot QtMainWindow::SpotAt(QPoint local) const {
+    const QWidget* under = childAt(local);
+    HoverSpot spot{under ? under : this};
+    for (const QWidget* widget = spot.widget; widget != nullptr;
+         widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        if (!widget->isEnabled()) {
+            continue;  // no hover look (IsOffControl)
+        }
+        if (widget == m_menuBar) {
+            spot.part = reinterpret_cast<uintptr_t>(m_menuBar->actionAt(widget->mapFrom(this, local)));
+        } else if (const ListBox* list = ListUnder(widget)) {
+            spot.part = static_cast<uintptr_t>(list->PartAt(widget->mapFrom(this, local)));
+        } else if (widget->hasMouseTracking()) {
+            spot.everyMove = true;
+        }
+    }
+    return spot;
 }
 
 void QtMainWindow::Unload() {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QMainWindow>
-#include <QTimer>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,10 +17,12 @@
 class QAction;
 class QComboBox;
 class QMenu;
+class QMenuBar;
 class QSystemTrayIcon;
 
 namespace pendrel {
 
+class ListBox;
 class X11MotionEvents;
 
 // The Qt main window: real widgets and menus for frmMain, which it forwards every event to.
@@ -62,8 +65,8 @@ public:
     void PopupMenu(MenuRole menu) override;
     void ArmTimer(int32_t delayMs) override;
     void DisarmTimer() override;
-    bool TimerEnabled() const override { return m_timer.isActive(); }
-    // A precise QTimer's next timeout is the last one plus its interval.
+    bool TimerEnabled() const override { return m_timer.Active(); }
+    // A precise Qt timer's next timeout is the last one plus its interval.
     TimerPace PaceOfTimer() const override { return TimerPace::kOnItsGrid; }
     int DotsPerInch() const override;
     void PlaceControls(const MainWindowPixels& pixels) override;
@@ -106,6 +109,40 @@ private:
         bool m_lastWasMotion = false;
     };
 
+    // The form's timer, precise. Its tick goes to the form at once, not through a signal and
+    // its connections: it comes twenty times a second.
+    class Ticker final : public QObject {
+    public:
+        explicit Ticker(std::function<void()> tick) : m_tick(std::move(tick)) {}
+        void Start(int32_t delayMs) { m_timer.start(delayMs, Qt::PreciseTimer, this); }
+        void Stop() { m_timer.stop(); }
+        bool Active() const { return m_timer.isActive(); }
+
+    protected:
+        void timerEvent(QTimerEvent* event) override;
+
+    private:
+        std::function<void()> m_tick;
+        QBasicTimer m_timer;
+    };
+
+    // What the window shows for a pointer at one place: the widget under it, and in a list
+    // or the menu bar the part of it that lights up. A move within one spot changes nothing
+    // on screen.
+    struct HoverSpot {
+        const QWidget* widget = nullptr;
+        uintptr_t part = 0;
+        // A widget that follows every move of the pointer (mouse tracking) has no spot
+        // smaller than a pixel: every move is handed to it.
+        bool everyMove = false;
+        bool operator==(const HoverSpot&) const = default;
+    };
+    // What Qt was last told about the pointer while the motion runs.
+    struct Followed {
+        QPointF global;
+        HoverSpot spot;
+    };
+
     static constexpr size_t Slot(ControlId id) { return static_cast<size_t>(id); }
 
     void CreateMenus();
@@ -115,21 +152,34 @@ private:
     bool IsOffControl(const QObject* watched) const;
     void StopMotionEvents();
     void ResumeMotionEvents();
-    void FollowTick();
+    void FollowTick(bool atRest = false);
+    HoverSpot SpotAt(QPoint local) const;
+    const ListBox* ListUnder(const QWidget* widget) const;
 
     TickDesktop m_tickDesktop;
     frmMain m_form;
     std::array<QWidget*, kControlCount> m_controls{};  // owned by the window
+    QMenuBar* m_menuBar = nullptr;                     // owned by the window
     std::vector<QMenu*> m_menus;                       // owned by the menu bar
     std::map<MenuRole, QMenu*> m_menusByRole;
     std::map<uint16_t, QAction*> m_items;  // by command number
-    QTimer m_timer;
+    Ticker m_timer;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     // While the motion runs: the server sends the window no motion events, and the window
     // follows the pointer from the tick instead.
     std::unique_ptr<X11MotionEvents> m_motionEvents;
     // Whether the server last said the pointer is in the window (its crossing events).
     bool m_pointerInside = false;
+    // Set while the window follows the tick; cleared whenever it does not (the pointer
+    // outside, a popup open, motion events from the server).
+    std::optional<Followed> m_followed;
+    // Where the last tick left the pointer, when the window followed it.
+    std::optional<QPointF> m_lastTick;
+    // The tick moved the pointer within one spot and Qt was not told: its tooltip wait
+    // runs from an older move.
+    bool m_qtBehind = false;
+    // Since the pointer's last move something stopped Qt's wait for a tooltip.
+    bool m_tipWaitCut = false;
     std::function<void(Point)> m_pointerSeen;
 };
 

@@ -23,6 +23,8 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextLayout>
+#include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -563,6 +565,84 @@ TEST_F(MainWindowQtTest, WhileTheMotionRunsTheWindowFollowsTheTickInsteadOfMotio
     EXPECT_GT(counter.motions, 0) << "stopped, the server's motion events come again";
     EXPECT_TRUE(stop->underMouse());
     EXPECT_FALSE(exit->underMouse());
+}
+
+// The real desktop with a work area of its own: the motion goes to and fro inside it.
+class StripDesktop final : public Desktop {
+public:
+    StripDesktop(Desktop& desktop, Rect area) : m_desktop(desktop), m_area(area) {}
+    std::optional<Rect> QueryWorkArea() override { return m_area; }
+    std::optional<Point> GetCursorPos() override { return m_desktop.GetCursorPos(); }
+    bool SetCursorPos(Point pointer) override { return m_desktop.SetCursorPos(pointer); }
+
+private:
+    Desktop& m_desktop;
+    Rect m_area;
+};
+
+// The motion carries the pointer to and fro over the exit button for longer than a
+// tooltip's wait, started (and then stopped) from the menu as a key would: no tooltip comes
+// up under the moving pointer; stopped over the button, its tooltip comes up where the
+// pointer rests, as after a motion from the server, unless a key was pressed after the last
+// tick (as the modifiers of a system-wide key are), which puts the tooltip off as it does
+// after a motion. The button keeps the focus throughout (Qt puts off a tooltip when the
+// focus moves).
+TEST_F(MainWindowQtTest, TheTooltipWaitsUntilThePointerRestsOverAControl) {
+    const Rect strip{400, 0, 480, 768};  // device pixels
+    StripDesktop stripDesktop(desktop, strip);
+    window = std::make_unique<QtMainWindow>(
+        FormServices{stripDesktop, profile, keys, utilities}, TestPaths());
+    window->Form().Open();
+    Item(MenuCommand::kSetA, 2)->trigger();  // left and right only
+    Item(MenuCommand::kSetB, 0)->trigger();  // 10 px a tick
+    QWidget* exit = Control(ControlId::kCmdExit);
+    const qreal ratio = window->devicePixelRatioF();
+    const QPoint middle = QPointF(440 / ratio, 384 / ratio).toPoint();
+    window->move(window->pos() + middle - exit->mapToGlobal(exit->rect().center()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exit->mapToGlobal(exit->rect().center()) == middle; }));
+    window->SetFocus(ControlId::kCmdExit);
+    const auto overExit = [&] {
+        const std::optional<Point> pointer = desktop.GetCursorPos();
+        return pointer && exit->rect().contains(exit->mapFromGlobal(
+                              QPointF(pointer->x / ratio, pointer->y / ratio).toPoint()));
+    };
+    ASSERT_TRUE(desktop.SetCursorPos({440, 384}));
+    QTest::qWait(100);
+    ASSERT_TRUE(overExit());
+
+    struct Case {
+        const char* name;
+        bool keyBeforeStop;
+        bool tooltipAtRest;
+    };
+    // The one without a tooltip first: a tooltip shown makes the next one come at once.
+    for (const Case& row : {Case{"a key pressed before Stop", true, false},
+                            Case{"stopped from the menu alone", false, true}}) {
+        SCOPED_TRACE(row.name);
+        window->Form().mnuExeMouse_Click(0);
+        ASSERT_TRUE(window->TimerEnabled());
+        int shown = 0;
+        for (int i = 0; i < 75; ++i) {  // 1.5 s
+            QTest::qWait(20);
+            shown += QToolTip::isVisible();
+            ASSERT_TRUE(overExit());
+        }
+        EXPECT_EQ(shown, 0) << "a tooltip came up under the moving pointer";
+
+        if (row.keyBeforeStop) {
+            QTest::keyClick(exit, Qt::Key_Control);
+        }
+        window->Form().mnuExeMouse_Click(1);
+        ASSERT_FALSE(window->TimerEnabled());
+        EXPECT_EQ(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1500), row.tooltipAtRest);
+        if (row.tooltipAtRest) {
+            EXPECT_EQ(QToolTip::text(), exit->toolTip());
+        }
+        EXPECT_TRUE(exit->hasFocus());
+        EXPECT_TRUE(overExit());
+    }
 }
 
 // Closing runs the shutdown sequence once, however often and however the window is closed;

@@ -6,8 +6,8 @@
 //
 // Prints "version N" (the portal's RemoteDesktop version), then, once the user has answered,
 // "absolute" or "relative" and one "moved X Y" line per position sent (20 positions, 25 px
-// apart on both axes, one every 50 ms), then "done"; or "ended WHY" where the portal gave
-// nothing or ended it. Gives up after 60 s.
+// apart on both axes, one every 50 ms), then "done", and ends a second later; or "ended WHY"
+// where the portal gave nothing or ended it. Gives up after 60 s.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QTimer>
@@ -57,9 +57,12 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
         if (++sent == 20) {
+            tick.stop();
             std::puts("done");
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            // The portal hands each motion on to the compositor as it comes; leaving at once
+            // would close the session behind the last one (seen: mutter never got it).
+            QTimer::singleShot(1000, [] { QCoreApplication::exit(0); });
         }
     });
     tick.start(50);

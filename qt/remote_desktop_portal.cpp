@@ -320,37 +320,30 @@ void PortalRemoteDesktop::KeepToken(const QString& token) const {
 }
 
 bool PortalRemoteDesktop::SetCursorPos(Point pointer) {
-    switch (m_motion) {
-        case PortalMotion::kAbsolute: {
-            // The monitor the user picked is the primary one as a rule, where the two agree;
-            // on another, the motion runs from its corner, inside it.
-            const std::optional<Rect> area = m_workArea ? m_workArea : QueryWorkArea();
-            if (!area) {
-                return false;
-            }
-            const int x = std::clamp(pointer.x - area->left, 0, m_stream->right - m_stream->left - 1);
-            const int y = std::clamp(pointer.y - area->top, 0, m_stream->bottom - m_stream->top - 1);
-            // The answer says nothing a tick could use; a session that went away says so in
-            // Closed.
-            return m_bus.send(PortalCall(
-                kPortalPath, kInterface, QStringLiteral("NotifyPointerMotionAbsolute"),
-                {QVariant::fromValue(QDBusObjectPath(m_sessionPath)), QVariantMap(), m_streamNode,
-                 static_cast<double>(x), static_cast<double>(y)}));
-        }
-        case PortalMotion::kRelative: {
-            const std::optional<Rect> area = m_workArea ? m_workArea : QueryWorkArea();
-            return area && m_steps.MoveTo(pointer, *area, [this](double dx, double dy) {
-                       return m_bus.send(PortalCall(
-                           kPortalPath, kInterface, QStringLiteral("NotifyPointerMotion"),
-                           {QVariant::fromValue(QDBusObjectPath(m_sessionPath)), QVariantMap(),
-                            dx, dy}));
-                   });
-        }
-        case PortalMotion::kAsking:
-        case PortalMotion::kNone:
-            break;
+    if (m_motion != PortalMotion::kAbsolute && m_motion != PortalMotion::kRelative) {
+        return false;
     }
-    return false;
+    const std::optional<Rect> area = m_workArea ? m_workArea : QueryWorkArea();
+    if (!area) {
+        return false;
+    }
+    const QVariant session = QVariant::fromValue(QDBusObjectPath(m_sessionPath));
+    // The answers say nothing a tick could use; a session that went away says so in Closed.
+    if (m_motion == PortalMotion::kRelative) {
+        return m_steps.MoveTo(pointer, *area, [&](double dx, double dy) {
+            return m_bus.send(PortalCall(kPortalPath, kInterface,
+                                         QStringLiteral("NotifyPointerMotion"),
+                                         {session, QVariantMap(), dx, dy}));
+        });
+    }
+    // The monitor the user picked is the primary one as a rule, where the two agree; on
+    // another, the motion runs from its corner, inside it.
+    const int x = std::clamp(pointer.x - area->left, 0, m_stream->right - m_stream->left - 1);
+    const int y = std::clamp(pointer.y - area->top, 0, m_stream->bottom - m_stream->top - 1);
+    return m_bus.send(PortalCall(kPortalPath, kInterface,
+                                 QStringLiteral("NotifyPointerMotionAbsolute"),
+                                 {session, QVariantMap(), m_streamNode, static_cast<double>(x),
+                                  static_cast<double>(y)}));
 }
 
 void PortalRemoteDesktop::Sighted(Point pointer) {

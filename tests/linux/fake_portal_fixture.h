@@ -40,14 +40,19 @@ protected:
             << "a portal left over";
     }
 
-    void TearDown() override {
+    void TearDown() override { EXPECT_TRUE(StopPortal()); }
+
+    // Ends the stand-in (if it still runs) and starts its log afresh; whether its name is
+    // gone from the bus.
+    bool StopPortal() {
         if (m_portal.state() != QProcess::NotRunning) {
             m_portal.terminate();
             m_portal.waitForFinished(5000);
         }
-        EXPECT_TRUE(QTest::qWaitFor(
+        QFile::remove(LogPath());
+        return QTest::qWaitFor(
             [] { return !Bus().interface()->isServiceRegistered(kFakePortalService).value(); },
-            5000));
+            5000);
     }
 
     static QDBusConnection Bus() { return QDBusConnection::sessionBus(); }

@@ -213,12 +213,7 @@ TEST_F(RemoteDesktopPortalTest, ARefusalEndsItOnce) {
         EXPECT_EQ(m_ended, 1);
         EXPECT_EQ(StoredToken(), row.kept);
         m_mover.reset();
-        m_portal.terminate();
-        m_portal.waitForFinished(5000);
-        QFile::remove(LogPath());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return !Bus().interface()->isServiceRegistered(kFakePortalService).value(); },
-            5000));
+        ASSERT_TRUE(StopPortal());
     }
 }
 
@@ -243,14 +238,7 @@ TEST_F(RemoteDesktopPortalTest, AnEndFromTheDesktopStopsTheMotion) {
         EXPECT_EQ(m_ended, 1);
         EXPECT_EQ(Calls(QStringLiteral("NotifyPointerMotionAbsolute")), QStringList{});
         m_mover.reset();
-        if (!portalQuits) {
-            m_portal.terminate();
-            m_portal.waitForFinished(5000);
-        }
-        QFile::remove(LogPath());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return !Bus().interface()->isServiceRegistered(kFakePortalService).value(); },
-            5000));
+        ASSERT_TRUE(StopPortal());
     }
 }
 

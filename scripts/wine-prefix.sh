@@ -4,6 +4,8 @@
 # of PENDREL_WINE_DPI (96 unless set). Safe to call from several processes at once; the
 # first one builds it, the others wait.
 set -euo pipefail
+# Its steps are quiet; a failed one is named, so that a test that needed the prefix says why.
+trap 'echo "wine-prefix.sh: line $LINENO failed (exit $?): $BASH_COMMAND" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=${WINEPREFIX:-$here/../build/wineprefix}
 mkdir -p "$(dirname "$prefix")"

@@ -167,8 +167,7 @@ SessionPointer::SessionPointer(SessionFound session, QString tokenFile)
     : m_backend(ChoosePointerBackend(session.offer)), m_x11(PrimaryScreenPixels()) {
     if (m_backend == PointerBackend::kRemoteDesktopPortal) {
         m_portal = std::make_unique<PortalRemoteDesktop>(
-            session.offer.remoteDesktopPortal, std::move(tokenFile),
-            [] { return PrimaryScreenPixels(); },
+            session.offer.remoteDesktopPortal, std::move(tokenFile), PrimaryScreenPixels,
             [this] {
                 // Modal to the window where it is on the screen.
                 return m_window && m_window->isVisible()

@@ -307,7 +307,7 @@ void PortalRemoteDesktop::ForgetToken() const {
 
 void PortalRemoteDesktop::KeepToken(const QString& token) const {
     const std::string bytes = token.toStdString();
-    if (m_tokenFile.isEmpty() || token.isEmpty() || !PlainToken(bytes)) {
+    if (m_tokenFile.isEmpty() || !PlainToken(bytes)) {
         return;
     }
     const std::string folder = QFileInfo(m_tokenFile).absolutePath().toStdString();
